@@ -4,12 +4,15 @@
 #include "modkit/records/interfacenames.h"
 
 #include "modkit/records/coremessages.h"
+#include "modkit/gui/fxmessagebox.h"
 #include "modkit/module/log.h"
 #include "modkit/module/module.h"
+#include "modkit/settings/safefile.h"
 #include "modkit/text/unicodestring.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -21,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QProcess>
@@ -361,19 +365,69 @@ void KeepLinksOffEnter(QWidget* text)
 
 // ---------------------------------------------------------------- printing
 
+namespace {
+// Told once, and logged, for pages that did not reach their printer or file.
+void tellNotPrinted(QWidget* parent, const QString& text)
+{
+    LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
+    CFxMessageBox::warning(parent, QStringLiteral("Error"), text, QMessageBox::Ok, QMessageBox::Ok);
+}
+} // namespace
+
+bool printWhole(QPrinter& printer, QWidget* parent, const std::function<bool(QPagedPaintDevice&)>& draw)
+{
+    const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (file.isEmpty()) {
+        if (draw(printer) && printer.printerState() != QPrinter::Error)
+            return true;
+        tellNotPrinted(parent, QStringLiteral("The pages could not be printed."));
+        return false;
+    }
+    // The printer's own file is written in place and its write failures are
+    // not reported: the pages are made in memory with the printer's page
+    // set-up, and the file is saved whole (a file it replaces stays as it
+    // was until then) or not at all.
+    QByteArray pages;
+    QBuffer buffer(&pages);
+    buffer.open(QIODevice::WriteOnly);
+    bool made = false;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(printer.resolution());
+        writer.setPageLayout(printer.pageLayout());
+        writer.setCreator(printer.creator());
+        writer.setTitle(printer.docName());
+        made = draw(writer);
+    }
+    QString why;
+    if (!made) {
+        why = QStringLiteral("the pages could not be made");
+    } else {
+        const fx::FileSave saved = fx::SaveFile(file, pages, fx::LinkRule::FollowToPlainFile);
+        if (saved.outcome == fx::SaveOutcome::Saved)
+            return true;
+        why = saved.why;
+    }
+    tellNotPrinted(parent, QStringLiteral("The pages could not be printed to the file \"%1\" (%2).")
+                               .arg(QDir::toNativeSeparators(file), why));
+    return false;
+}
+
 void printReport(const QString& text, QWidget* parent, QPrinter::Orientation orientation, bool html)
 {
     try {
         QPrinter printer(QPrinter::ScreenResolution);
         if (!DesktopLauncher::printerChooser()(printer, parent))
             return;
-        printReportTo(printer, text, orientation, html);
+        printWhole(printer, parent, [&](QPagedPaintDevice& device) {
+            return printReportTo(device, text, orientation, html) > 0;
+        });
     } catch (...) {
         LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Unknown throw in <printReport>");
     }
 }
 
-int printReportTo(QPrinter& printer, const QString& text, QPrinter::Orientation orientation, bool html)
+int printReportTo(QPagedPaintDevice& printer, const QString& text, QPrinter::Orientation orientation, bool html)
 {
     int pages = 0;
     try {
@@ -414,7 +468,9 @@ int printReportTo(QPrinter& printer, const QString& text, QPrinter::Orientation 
                 break;
             printer.newPage();
         }
-        painter.end();
+        // The last page is written out at the end.
+        if (!painter.end())
+            pages = 0;
     } catch (...) {
         LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Unknown throw in <printReportTo>");
     }

@@ -87,10 +87,15 @@ void KeepOffEnter(QPushButton* button);
 // call this after it.
 void KeepLinksOffEnter(QWidget* text);
 
-// Printing.
+// Printing. A printer that writes a file (PDF) gets it whole or not at
+// all; a failure is told to the user once.
+// Runs draw on the chosen printer's pages (false when they could not be
+// made); true when they reached the printer or its file.
+bool printWhole(QPrinter& printer, QWidget* parent, const std::function<bool(QPagedPaintDevice& pages)>& draw);
 void printReport(const QString& text, QWidget* parent, QPrinter::Orientation orientation, bool html);
-// Lays the text out on the printer's pages; answers the number of pages.
-int printReportTo(QPrinter& printer, const QString& text, QPrinter::Orientation orientation, bool html);
+// Lays the text out on the printer's pages; answers the number of pages, 0
+// when the pages could not be made.
+int printReportTo(QPagedPaintDevice& printer, const QString& text, QPrinter::Orientation orientation, bool html);
 
 // Widgets.
 void TileBackData(QPainter& painter, const QRect& area, const QPixmap& pixmap);

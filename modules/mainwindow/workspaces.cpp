@@ -5,8 +5,8 @@
 #include "modules/mainwindow/mainwindowservices.h"
 #include "modules/mainwindow/windowplacement.h"
 
-#include "modkit/gui/dialogprovider.h"
 #include "modkit/gui/fxmessagebox.h"
+#include "modkit/gui/savefilename.h"
 #include "modkit/module/log.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dparecords.h"
@@ -240,6 +240,19 @@ QString CWorkspaces::acceptedName(const QString& name)
     return candidate;
 }
 
+QString CWorkspaces::askName()
+{
+    // The name is completed (in the workspace folder, with its suffix)
+    // before anything asks about a file there.
+    const QString workspaces = folder();
+    return fx::AskSaveFileName(m_window, m_module->tr("M0004"), workspaces, "Desktop (*.vqd)",
+                               [workspaces](const QString& typed) {
+                                   const QString name =
+                                       QFileInfo(typed).isAbsolute() ? typed : workspaces + "/" + typed;
+                                   return QFileInfo(name).suffix() == "vqd" ? name : name + ".vqd";
+                               });
+}
+
 bool CWorkspaces::OnBnClickedFileSave()
 {
     if (m_readOnly == 0)
@@ -253,8 +266,7 @@ bool CWorkspaces::OnBnClickedFileSaveAs()
 {
     try {
         TrackingPause pause(m_window);
-        const QString answer =
-            fx::Dialogs().getSaveFileName(m_window, m_module->tr("M0004"), folder(), "Desktop (*.vqd)");
+        const QString answer = askName();
         if (answer.isEmpty())
             return false;
         const QString name = acceptedName(answer);
@@ -320,7 +332,7 @@ int CWorkspaces::CopyDesktop(nwiDeskTop* record)
     if (!record)
         return 1;
     TrackingPause pause(m_window);
-    QString answer = fx::Dialogs().getSaveFileName(m_window, m_module->tr("M0004"), folder(), "Desktop (*.vqd)");
+    QString answer = askName();
     if (answer.isEmpty())
         answer = GetTempFileName(folder(), "desk", ".vqd");
     const QString name = acceptedName(answer);

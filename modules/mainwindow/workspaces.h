@@ -79,6 +79,9 @@ private:
     // The name refused, or accepted with ".vqd" added when it has no such
     // suffix; empty when refused (the user was told).
     QString acceptedName(const QString& name);
+    // The name of a workspace to write, asked of the trader and completed;
+    // empty when cancelled.
+    QString askName();
     void loadingState(int state);
 
     CMainWindowModule* m_module;

@@ -27,7 +27,7 @@ class CTableWidget;
 class CTrading;
 class CXMLWorkData;
 class QMenu;
-class QPrinter;
+class QPagedPaintDevice;
 class QTableWidget;
 class QTimer;
 
@@ -135,7 +135,7 @@ public:
     };
     void printTable();
     // Prints onto a printer that is set up; answers the texts in print order.
-    std::vector<PrintedText> printTo(QPrinter& printer);
+    std::vector<PrintedText> printTo(QPagedPaintDevice& printer);
 
     // Dealing actions.
     void AttShowPageFromMain(const QString& exName);

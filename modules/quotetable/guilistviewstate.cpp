@@ -241,10 +241,10 @@ void CGUIListView::printTable()
     QPrinter printer(QPrinter::ScreenResolution);
     if (!DesktopLauncher::printerChooser()(printer, this))
         return;
-    printTo(printer);
+    printWhole(printer, this, [this](QPagedPaintDevice& pages) { return !printTo(pages).empty(); });
 }
 
-std::vector<CGUIListView::PrintedText> CGUIListView::printTo(QPrinter& printer)
+std::vector<CGUIListView::PrintedText> CGUIListView::printTo(QPagedPaintDevice& printer)
 {
     std::vector<PrintedText> printed;
     printer.setPageOrientation(QPageLayout::Landscape);
@@ -257,7 +257,7 @@ std::vector<CGUIListView::PrintedText> CGUIListView::printTo(QPrinter& printer)
         printed.push_back({page, QPoint(x, y), value});
     };
     const int margin = int(printer.logicalDpiY() * 0.7874015748031495);
-    const int printable = printer.pageLayout().paintRectPixels(printer.resolution()).height() - 2 * margin;
+    const int printable = printer.pageLayout().paintRectPixels(printer.logicalDpiY()).height() - 2 * margin;
     const QPalette headerColours = header()->palette();
     const int headerHeight = header()->height() > 0 ? header()->height() : header()->sizeHint().height();
     // Columns in the order they stand, the ones shown only.

@@ -12,8 +12,10 @@
 #include "modules/chart/render/sign.h"
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/gui/fxmessagebox.h"
+#include "modkit/settings/safefile.h"
 #include "modkit/ui/desktophelpers.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -101,18 +103,21 @@ void CVGraphWidget::Print()
         if (!DesktopLauncher::printerChooser()(printer, this))
             return;
         printer.setPageOrientation(QPageLayout::Landscape);
-        QPainter painter(&printer);
-        if (!painter.device())
-            return;
-        // 20 mm of margin in the device's dots, half of it on each side.
-        const int margin = int(painter.device()->logicalDpiY() * 0.7874015748031495);
-        const int half = margin / 2;
-        const int pageWidth = painter.device()->width(), pageHeight = painter.device()->height();
-        const QSize kept = size();
-        resize(pageWidth - 2 * half, pageHeight - 2 * half);
-        Draw(painter, true);
-        resize(kept);
-        painter.drawText(QPoint(0, pageHeight - 2 * half + half - 6), QStringLiteral("Printing by VORMI"));
+        printWhole(printer, this, [this](QPagedPaintDevice& device) {
+            QPainter painter;
+            if (!painter.begin(&device))
+                return false;
+            // 20 mm of margin in the device's dots, half of it on each side.
+            const int margin = int(device.logicalDpiY() * 0.7874015748031495);
+            const int half = margin / 2;
+            const int pageWidth = device.width(), pageHeight = device.height();
+            const QSize kept = size();
+            resize(pageWidth - 2 * half, pageHeight - 2 * half);
+            Draw(painter, true);
+            resize(kept);
+            painter.drawText(QPoint(0, pageHeight - 2 * half + half - 6), QStringLiteral("Printing by VORMI"));
+            return painter.end();
+        });
     } catch (...) {
         if (m_module)
             m_module->logText("Unknown throw in <CVGraphWidget::Print");
@@ -160,7 +165,15 @@ void CVGraphWidget::OnSaveImgToFile()
             const QByteArray format = QFileInfo(path).suffix().toUpper().toLocal8Bit();
             // The suffix names the format only when Qt can write it.
             const bool writable = QImageWriter::supportedImageFormats().contains(format.toLower());
-            if (!writable || !picture.save(path, format.constData())) {
+            // The picture is made in memory and the file saved whole: a cut
+            // write leaves neither a cut file under the name nor a replaced
+            // file destroyed (the image writer writes in place and its last
+            // part reaches the disk unchecked).
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            const bool made = writable && picture.save(&buffer, format.constData());
+            if (!made || fx::SaveFile(path, bytes, fx::LinkRule::FollowToPlainFile).outcome != fx::SaveOutcome::Saved) {
                 const QString failed = text("G0152");
                 CFxMessageBox::warning(this, QStringLiteral("Error"), failed, QMessageBox::Ok, QMessageBox::NoButton);
                 if (m_module)

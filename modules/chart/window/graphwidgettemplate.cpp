@@ -2,6 +2,7 @@
 // indicators go into a new template file, how the file is named, and how a
 // template file is laid over one instrument of the window.
 #include "modkit/gui/dialogprovider.h"
+#include "modkit/gui/savefilename.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/corerecords.h"
 #include "modkit/ui/desktophelpers.h"
@@ -128,15 +129,15 @@ void CVGraphWidget::OnTemplateCreate(CVPrimitive* instrument)
             TemplateWarning("C0071Warn", TemplateText("G0167"));
             return;
         }
-        QString path = fx::Dialogs().getSaveFileName(this, TemplateText("G0169"), Template::GetDirectory(m_module),
-                                                     TemplateFilter());
+        // The name is completed before anything asks about a file there.
+        const QString path = fx::AskSaveFileName(this, TemplateText("G0169"), Template::GetDirectory(m_module),
+                                                 TemplateFilter(), &CVGraphWidget::TemplateFileName);
         if (path.isEmpty())
             return;
         if (!CheckFileName(path)) {
             TemplateWarning("C0071Warn", TemplateText("G0175") + "\n" + GetForbiddenFileNameSymbols());
             return;
         }
-        path = TemplateFileName(path);
         std::sort(kept.begin(), kept.end());
         // A template that is not on disk is no template: the user hears of it and nobody is told of a new one.
         if (!Template::Create(this, path, instrument, kept)) {

@@ -1,7 +1,7 @@
 #include "modules/dealing/window/viewreportqn.h"
 
-#include "modkit/gui/dialogprovider.h"
 #include "modkit/gui/fxmessagebox.h"
+#include "modkit/gui/savefilename.h"
 #include "modkit/gui/skinterminaldata.h"
 #include "modkit/gui/toolbutton.h"
 #include "modkit/ui/desktophelpers.h"
@@ -387,12 +387,14 @@ void CViewReportQN::SaveAs()
         if (folder.isEmpty())
             folder = QDir::homePath();
         const QString proposal = folder + QLatin1Char('/') + excel::GenerateName(QStringLiteral("rep_"), QString());
-        QString name = fx::Dialogs().getSaveFileName(this, dealing::Text("EX0410", "Choose a file"), proposal,
-                                                     QStringLiteral("HTML (*.html)"));
+        // The name is completed before anything asks about a file there.
+        const QString name = fx::AskSaveFileName(
+            this, dealing::Text("EX0410", "Choose a file"), proposal, QStringLiteral("HTML (*.html)"),
+            [](const QString& typed) {
+                return typed.contains(QLatin1String(".html")) ? typed : typed + QLatin1String(".html");
+            });
         if (name.isEmpty())
             return;
-        if (!name.contains(QLatin1String(".html")))
-            name += QLatin1String(".html");
         SaveDataToFile(name);
     });
 }

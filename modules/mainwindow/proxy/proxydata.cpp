@@ -181,13 +181,17 @@ void CProxyData::ShowPropertyProxy()
         m_list->inicWidget();
 }
 
-int CProxyData::applyProperty(PROPERTY_PAGE* page, int apply)
+int CProxyData::applyProperty(PROPERTY_PAGE* page, int32_t& apply)
 {
     if (!page || !m_page || !m_list)
         return 1;
     // A page left without applying takes nothing of the form.
     if (apply == 0)
         return 0;
+    if (CMyPropertyProxy* shown = form(); shown && shown->RefusePort()) {
+        apply = 0;
+        return 0;
+    }
     // The stored setting, not the game mode's empty answer: a change made in
     // game mode is a change all the same.
     mwiProxyState before;

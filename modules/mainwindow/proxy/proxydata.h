@@ -45,8 +45,10 @@ public:
     // Takes the settings of a plain record into memory.
     void WriteProxyInfo(const mwiProxyState& record);
     // The applied page: 1 for a null page or before the page is built. A
-    // page left without applying (apply 0) changes nothing.
-    int applyProperty(PROPERTY_PAGE* page, int apply);
+    // page left without applying (apply 0) changes nothing. Values the form
+    // refuses (told to the user) are neither kept nor sent: apply becomes 0,
+    // so that the page stays for the user to correct them.
+    int applyProperty(PROPERTY_PAGE* page, int32_t& apply);
     // Writes the file without the password; a new password goes to the
     // secret store. False when the file could not be written.
     bool SaveProxyData();

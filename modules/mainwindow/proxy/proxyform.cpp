@@ -3,6 +3,8 @@
 #include "modules/mainwindow/proxy/edittypelot.h"
 #include "modules/mainwindow/proxy/proxytestdialog.h"
 
+#include "modkit/gui/fxmessagebox.h"
+#include "modkit/module/log.h"
 #include "modkit/module/module.h"
 #include "modkit/ui/refusedkeys.h"
 
@@ -55,7 +57,7 @@ QLabel* label(const QString& caption, QWidget* parent, const QRect& at)
 } // namespace
 
 CMyPropertyProxy::CMyPropertyProxy(CEditTypeLot* owner, const mwiProxyState& values, QWidget* parent)
-    : QWidget(parent), m_owner(owner)
+    : QWidget(parent), m_owner(owner), m_openedPort(values.port)
 {
     setObjectName("ProxyForm");
     m_enable = new QCheckBox(text("M0210", "Enable proxy server"), this);
@@ -72,7 +74,7 @@ CMyPropertyProxy::CMyPropertyProxy(CEditTypeLot* owner, const mwiProxyState& val
     label(text("M0207", "Port"), this, QRect(4, 50, 61, 20));
     m_port = new QLineEdit(QString::number(values.port), this);
     m_port->setObjectName("PortProxy");
-    m_port->setValidator(new QIntValidator(0, 65000, m_port));
+    m_port->setValidator(new QIntValidator(1, 65535, m_port));
     refusedkeys::guard(m_port);
     m_port->setGeometry(126, 51, 70, 20);
     label(text("M0209", "Login"), this, QRect(4, 80, 61, 20));
@@ -144,18 +146,37 @@ void CMyPropertyProxy::GetData(mwiProxyState& record) const
 {
     std::memset(&record, 0, sizeof(record));
     record.enabled = m_enable->isChecked() ? 1 : 0;
-    bool number = false;
-    record.port = m_port->text().toInt(&number);
-    if (!number)
-        record.port = 0;
+    record.port = HasPort() ? m_port->text().toInt() : m_openedPort;
     copyField(record.server, sizeof(record.server), m_server->text());
     copyField(record.login, sizeof(record.login), m_login->text());
     copyField(record.password, sizeof(record.password), m_password->text());
 }
 
+bool CMyPropertyProxy::HasPort() const
+{
+    // The validator leaves a number above its top as intermediate text.
+    bool number = false;
+    const int port = m_port->text().toInt(&number);
+    return number && port >= 1 && port <= 65535 && m_port->hasAcceptableInput();
+}
+
+bool CMyPropertyProxy::RefusePort()
+{
+    if (!m_enable->isChecked() || HasPort())
+        return false;
+    const QString warning = text("M0207", "Port") + " \"" + m_port->text() +
+                            "\": the proxy port must be a number from 1 to 65535.";
+    LogHelper::ShowLogInfo(LOG_USER, LOG_WARNING, warning);
+    CFxMessageBox::warning(this, text("C0071Warn", "Warning"), warning, QMessageBox::Ok, QMessageBox::Ok);
+    m_port->setFocus();
+    return true;
+}
+
 void CMyPropertyProxy::RunTest()
 {
     try {
+        if (RefusePort())
+            return;
         mwiProxyState values;
         GetData(values);
         CMyProxyTest test(this, values, m_deadline->value());

@@ -23,8 +23,14 @@ public:
     CMyPropertyProxy(CEditTypeLot* owner, const mwiProxyState& values, QWidget* parent);
     ~CMyPropertyProxy() override;
 
-    // A zeroed record filled from the widgets, texts cut to 254 bytes.
+    // A zeroed record filled from the widgets, texts cut to 254 bytes. A
+    // port field that holds no port keeps the port the form was opened with.
     void GetData(mwiProxyState& record) const;
+    // The port field holds a port (1 to 65535).
+    bool HasPort() const;
+    // Tells the user, when the proxy is on and its port field holds no
+    // port, that the port is refused; true when it did.
+    bool RefusePort();
 
     QCheckBox* enableBox() const { return m_enable; }
     QLineEdit* serverEdit() const { return m_server; }
@@ -46,6 +52,7 @@ protected slots:
 
 private:
     CEditTypeLot* m_owner;
+    int m_openedPort = 0;
     QCheckBox* m_enable = nullptr;
     QLineEdit* m_server = nullptr;
     QLineEdit* m_port = nullptr;

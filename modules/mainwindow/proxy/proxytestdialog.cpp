@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -151,6 +152,9 @@ void CMyProxyTest::ChangeStateWork(ProxyStateEnum state)
 
 int CMyProxyTest::exec()
 {
+    if (m_running)
+        return QDialog::exec();
+    const QScopedValueRollback<bool> running(m_running, true);
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kStartEvent)));
     return fx::Dialogs().execDialog(*this);
 }

@@ -37,8 +37,10 @@ public:
     CMyProxyTest(QWidget* parent, const mwiProxyState& values, int deadline);
     ~CMyProxyTest() override;
 
-    // Starts the test once the dialog runs, and runs it.
-    int exec();
+    // Starts the test once the dialog runs, and runs it through the dialog
+    // provider. The toolkit's exec() is virtual: the provider's run of the
+    // dialog comes back here, and that inner call is the modal loop itself.
+    int exec() override;
     // The test itself (started by the posted event).
     void DoTest();
 
@@ -66,6 +68,7 @@ private:
     std::vector<void*> m_handles;
     ProxyStateEnum m_state = CheckingProxy;
     bool m_stop = false;
+    bool m_running = false;
     QLabel* m_address = nullptr;
     QLabel* m_picture = nullptr;
     QTreeWidget* m_list = nullptr;

@@ -167,6 +167,50 @@ private slots:
         rig->destroy(window);
     }
 
+    // A bare name over a template of that name with ".tpl": the trader is
+    // asked about that file before it is written; No keeps it.
+    void replaceAsked_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("No") << int(QMessageBox::No) << false;
+        QTest::newRow("Yes") << int(QMessageBox::Yes) << true;
+    }
+    void replaceAsked()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        QVERIFY(indicatorOn(window, "Average", instrumentOf(window, 0)));
+        const QString path = folder() + "/keep.tpl";
+        const QByteArray before("<?xml version=\"1.0\"?><IndicatorTemplates/>");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        }
+        dialogs->queueFileName(folder() + "/keep");
+        dialogs->queueBox(fxtest::CScriptedDialogs::press(QMessageBox::StandardButton(answer)));
+        const int events = templateEvents();
+        window->OnTemplateCreate(nullptr);
+        QCOMPARE(dialogs->boxes().size(), 1);
+        QVERIFY2(lastBox()->text.startsWith("keep.tpl already exists."), qPrintable(lastBox()->text));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray now = file.readAll();
+        file.close();
+        if (replaced) {
+            QVERIFY(now.contains("Average"));
+            QCOMPARE(templateEvents(), events + 1);
+        } else {
+            QCOMPARE(now, before);
+            QCOMPARE(templateEvents(), events);
+        }
+        QVERIFY(!QFile::exists(folder() + "/keep"));
+        QFile::remove(path);
+        rig->destroy(window);
+    }
+
     // Only the indicators built on the chosen instrument go into the file;
     // the event is raised once; applied to another window's instrument,
     // both indicators come back on it.
@@ -223,7 +267,7 @@ private slots:
         QTest::newRow("forbidden character") << "x:y" << true << "G0175";
         // The old file was made read-only by the user (no write permission
         // for anyone, which holds for every user), so the core writes nothing.
-        QTest::newRow("file cannot be written") << "blocked" << true << "G0152";
+        QTest::newRow("file cannot be written") << "blocked.tpl" << true << "G0152";
     }
     void createRefused()
     {

@@ -4,6 +4,7 @@
 #include "core/app/core.h"
 #include "modkit/records/chartrecords.h"
 #include "modkit/records/componentrecords.h"
+#include "modkit/testing/fxtestfiles.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/ui/desktophelpers.h"
 #include "modules/chart/model/indicator.h"
@@ -149,6 +150,108 @@ private slots:
         if (second == "new.png")
             QCOMPARE(head(here.filePath(second), 4), QByteArray("\x89PNG"));
         QVERIFY(dialogs.boxes().isEmpty());
+        rig->destroy(window);
+    }
+
+    // "Save screenshot to file" on a full disk: told once, no cut picture
+    // left under the name or beside it, and a picture being replaced keeps
+    // its bytes. With room again the whole picture is written.
+    void screenshotOnAFullDisk_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("a new file") << false;
+        QTest::newRow("over an older file") << true;
+    }
+    void screenshotOnAFullDisk()
+    {
+        QFETCH(bool, older);
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        const QString path = here.filePath("shot.png");
+        const QByteArray before("\x89PNG last week's picture");
+        if (older) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        }
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueFileName(path);
+        dialogs.queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
+        {
+            FileSizeLimit fullDisk(512);
+            window->OnSaveImgToFile();
+        }
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY(dialogs.boxes().first().text.startsWith(rig->module()->tr("G0152")));
+        const QStringList left = QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (older) {
+            QCOMPARE(head(path, 1000), before);
+            QCOMPARE(left, QStringList{"shot.png"});
+        } else {
+            QCOMPARE(left, QStringList());
+        }
+        dialogs.queueFileName(path);
+        window->OnSaveImgToFile();
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QImage picture(path);
+        QCOMPARE(picture.size(), window->size());
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"shot.png"});
+        rig->destroy(window);
+    }
+
+    // Printed to a PDF file on a full disk: told once, no cut file left
+    // under the name or beside it, and a file being replaced keeps its
+    // bytes. With room again the whole page is written.
+    void printToFileOnAFullDisk_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("a new file") << false;
+        QTest::newRow("over an older file") << true;
+    }
+    void printToFileOnAFullDisk()
+    {
+        QFETCH(bool, older);
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        const QString pdf = here.filePath("chart.pdf");
+        const QByteArray before("%PDF-1.4 last week's chart");
+        if (older) {
+            QFile file(pdf);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        }
+        CVGraphWidget* window = rig->create();
+        QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
+        const auto saved = DesktopLauncher::printerChooser();
+        DesktopLauncher::printerChooser() = [pdf](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        {
+            FileSizeLimit fullDisk(1024);
+            window->Print();
+        }
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY2(dialogs.boxes().first().text.contains(QDir::toNativeSeparators(pdf)),
+                 qPrintable(dialogs.boxes().first().text));
+        const QStringList left = QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (older) {
+            QCOMPARE(head(pdf, 1000), before);
+            QCOMPARE(left, QStringList{"chart.pdf"});
+        } else {
+            QCOMPARE(left, QStringList());
+        }
+        window->Print();
+        DesktopLauncher::printerChooser() = saved;
+        QCOMPARE(dialogs.boxes().size(), 1);
+        const QByteArray whole = head(pdf, 1 << 24);
+        QVERIFY(whole.size() > 1024);
+        QVERIFY(whole.startsWith("%PDF"));
+        QVERIFY(whole.trimmed().endsWith("%%EOF"));
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"chart.pdf"});
         rig->destroy(window);
     }
 

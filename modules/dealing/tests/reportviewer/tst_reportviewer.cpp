@@ -1,6 +1,7 @@
 // The statement window: its page, title and look, saving the page as an HTML
 // file and printing it.
 #include "modkit/gui/toolbutton.h"
+#include "modkit/testing/fxtestfiles.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/ui/desktophelpers.h"
 #include "modules/dealing/reports/reportdata.h"
@@ -14,6 +15,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -615,6 +617,63 @@ private slots:
         QVERIFY(QDir(env->Path()).entryList({"*.html*", "*.HTML*"}, QDir::Files).size() == 1);
     }
 
+    // A name typed without ".html" over a report of that name: the trader
+    // is asked about the file that will be written before anything is, and
+    // No keeps it (back to the dialog, which the trader then cancels).
+    void saveOverAnOlderReport_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer"); // to the question, when asked
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("bare name, No") << "keep" << int(QMessageBox::No) << true << false;
+        QTest::newRow("bare name, box closed") << "keep" << int(QMessageBox::Cancel) << true << false;
+        QTest::newRow("bare name, Yes") << "keep" << int(QMessageBox::Yes) << true << true;
+        // The file dialog itself asks about the name as typed.
+        QTest::newRow("whole name") << "keep.html" << 0 << false << true;
+    }
+    void saveOverAnOlderReport()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, replaced);
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        const QString kept = here.filePath("keep.html");
+        const QByteArray before("<html>last month's statement</html>");
+        {
+            QFile file(kept);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        }
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        viewer.InitData();
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueFileName(here.filePath(typed));
+        if (answer == int(QMessageBox::Cancel))
+            dialogs.queueBox(fxtest::CScriptedDialogs::close());
+        else if (answer)
+            dialogs.queueBox(fxtest::CScriptedDialogs::press(QMessageBox::StandardButton(answer)));
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "SaveAs"));
+        if (asked) {
+            QCOMPARE(dialogs.boxes().size(), 1);
+            QVERIFY2(dialogs.boxes()[0].text.startsWith("keep.html already exists."),
+                     qPrintable(dialogs.boxes()[0].text));
+            QCOMPARE(dialogs.boxes()[0].buttons.size(), 2);
+        } else {
+            QVERIFY(dialogs.boxes().isEmpty());
+        }
+        // Not replaced: the dialog again, at the completed name.
+        QCOMPARE(dialogs.fileQuestions(), replaced ? 1 : 2);
+        const QByteArray now = readAll(kept);
+        if (replaced)
+            QVERIFY(now.contains("charset=utf-8"));
+        else
+            QCOMPARE(now, before);
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"keep.html"});
+    }
+
     // The proposal is a time-stamped name in the user's folder; a cancelled
     // dialog writes nothing.
     void saveCancelled()
@@ -683,6 +742,60 @@ private slots:
         const QList<QByteArray> corners = box.split(' ');
         QCOMPARE(corners.size(), 4);
         QVERIFY2(corners[2].toDouble() > corners[3].toDouble(), box.constData());
+    }
+
+    // Printed to a PDF file on a full disk: the trader is told once, no cut
+    // file is left under the name or beside it, and a file being replaced
+    // keeps its bytes. With room again the whole report is written.
+    void printToFileOnAFullDisk_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("a new file") << false;
+        QTest::newRow("over an older file") << true;
+    }
+    void printToFileOnAFullDisk()
+    {
+        QFETCH(bool, older);
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        const QString pdf = here.filePath("report.pdf");
+        const QByteArray before("%PDF-1.4 last month's statement");
+        if (older) {
+            QFile file(pdf);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        }
+        COpener opener;
+        CTestViewer viewer(logged->session.get(), &opener, env->Path());
+        viewer.InitData();
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
+        const auto saved = DesktopLauncher::printerChooser();
+        DesktopLauncher::printerChooser() = [&pdf](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        {
+            FileSizeLimit fullDisk(4096);
+            QTest::mouseClick(viewer.printButton(), Qt::LeftButton);
+        }
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY2(dialogs.boxes()[0].text.contains(QDir::toNativeSeparators(pdf)), qPrintable(dialogs.boxes()[0].text));
+        const QStringList left = QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (older) {
+            QCOMPARE(readAll(pdf), before);
+            QCOMPARE(left, QStringList{"report.pdf"});
+        } else {
+            QCOMPARE(left, QStringList());
+        }
+        QTest::mouseClick(viewer.printButton(), Qt::LeftButton);
+        DesktopLauncher::printerChooser() = saved;
+        QCOMPARE(dialogs.boxes().size(), 1);
+        const QByteArray whole = readAll(pdf);
+        QVERIFY(whole.size() > 4096);
+        QVERIFY(whole.startsWith("%PDF"));
+        QVERIFY(whole.trimmed().endsWith("%%EOF"));
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"report.pdf"});
     }
 
     // The support link opens the support address as mail, never as a page.

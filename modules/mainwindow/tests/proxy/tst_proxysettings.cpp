@@ -40,9 +40,15 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 template <class F> F keyringFixture(const char* symbol)
@@ -215,6 +221,10 @@ private slots:
     void wholeFormWithinReach();
     void olderFilesPasswordMovesToTheKeyring();
     void closeWhileModulesAreAsked();
+    void testRunsInTheRealDialog_data();
+    void testRunsInTheRealDialog();
+    void portAsTyped_data();
+    void portAsTyped();
 };
 
 namespace {
@@ -238,6 +248,39 @@ QByteArray fileText(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Ends the program when a step does not come back in time: a dialog that
+// never returns holds the thread, so no timer of the test could fail it.
+class Watchdog
+{
+public:
+    Watchdog(int seconds, const char* what)
+        : m_thread([this, seconds, what] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; }))
+                  return;
+              std::fprintf(stderr, "FAIL! %s did not end within %d seconds\n", what, seconds);
+              std::fflush(stderr);
+              std::_Exit(3);
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_finished = false;
+    std::thread m_thread;
+};
 
 // The user presses Close on the test dialog.
 void pressCloseOnTheTest()
@@ -399,9 +442,10 @@ void TestProxySettings::formBounds()
         QTest::keyClicks(edit, "a\tb");
         QCOMPARE(edit->text(), QString("ab"));
     }
-    // The port takes 0 to 65000.
-    for (const auto& row : {qMakePair(QString("0"), true), qMakePair(QString("65000"), true),
-                            qMakePair(QString("65001"), false), qMakePair(QString("-1"), false)}) {
+    // The port takes 1 to 65535.
+    for (const auto& row : {qMakePair(QString("1"), true), qMakePair(QString("65535"), true),
+                            qMakePair(QString("0"), false), qMakePair(QString("65536"), false),
+                            qMakePair(QString("-1"), false)}) {
         port->clear();
         QTest::keyClicks(port, row.first);
         QCOMPARE(port->text() == row.first && port->hasAcceptableInput(), row.second);
@@ -554,7 +598,7 @@ void TestProxySettings::pageWritesTheFileAndTheKeyring()
 
     enable->setChecked(true);
     QVERIFY(server->isEnabled() && password->isEnabled());
-    // Test wants a host and a port; "0" is a port.
+    // Test wants a host and a port (one out of range is told when pressed).
     QVERIFY(!test->isEnabled());
     server->setText("127.0.0.1");
     QVERIFY(test->isEnabled());
@@ -722,6 +766,191 @@ void TestProxySettings::connectionTest()
     }
     // Trying changes no setting.
     QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 0);
+}
+
+// "Test" with the real dialogs: the dialog and its warning run their own
+// modal loops, as the trader gets them. Each kind of proxy the trader may
+// have typed is told within the deadline of one try, and the window is
+// usable again.
+void TestProxySettings::testRunsInTheRealDialog_data()
+{
+    QTest::addColumn<QString>("proxy"); // "closed", "silent" or "garbage"
+    QTest::newRow("a closed port") << "closed";
+    QTest::newRow("a port that accepts and says nothing") << "silent";
+    QTest::newRow("a port that answers garbage") << "garbage";
+}
+
+void TestProxySettings::testRunsInTheRealDialog()
+{
+    QFETCH(QString, proxy);
+    LoopbackServer target;
+    QVERIFY(target.listen());
+    LoopbackServer listener;
+    quint16 proxyPort = 0;
+    if (proxy == "closed") {
+        // A port of this test's own: listened on, then closed.
+        QVERIFY(listener.listen());
+        proxyPort = listener.port();
+        listener.close();
+    } else {
+        QVERIFY(listener.listen());
+        proxyPort = listener.port();
+        if (proxy == "garbage")
+            listener.onPeer = [](QTcpSocket* peer) {
+                QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+                    peer->readAll();
+                    static const char garbage[] = "\x16\x03\x01\x00\xff garbage \xfe\xfd\r\n\r\n";
+                    peer->write(garbage, sizeof(garbage) - 1);
+                });
+            };
+    }
+    start();
+    peerFixture<void (*)(int)>("FixtureSetTarget")(target.port());
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
+    form->findChild<QLineEdit*>("ServerProxy")->setText("127.0.0.1");
+    form->findChild<QLineEdit*>("PortProxy")->setText(QString::number(proxyPort));
+    const int deadline = form->findChild<QSpinBox*>("Deadline")->value();
+    // The real dialogs from here on.
+    m_dialogs.reset();
+
+    // What the trader does, from inside the modal loops: answers the
+    // warning, and closes the finished test.
+    QStringList boxes;
+    QStringList rows;
+    QImage shot;
+    int dialogsSeen = 0;
+    QTimer trader;
+    trader.setInterval(20);
+    QObject::connect(&trader, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->windowTitle() + "|" + box->text();
+            if (!box->buttons().isEmpty())
+                QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+            return;
+        }
+        if (!modal || modal->objectName() != "ProxyTest")
+            return;
+        auto* list = modal->findChild<QTreeWidget*>("Connections");
+        if (!list || !list->isEnabled())
+            return;
+        ++dialogsSeen;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows << list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(2);
+        shot = modal->grab().toImage();
+        QTest::mouseClick(modal->findChild<QPushButton*>("Close"), Qt::LeftButton);
+    });
+    trader.start();
+    {
+        // The proxy, then one try of the peer: each within the deadline.
+        const Watchdog bound(3 * deadline + 60, "the proxy test in the real dialog");
+        QTest::mouseClick(form->findChild<QPushButton*>("Test"), Qt::LeftButton);
+    }
+    trader.stop();
+    // The test is over and the window is usable: the page is what is left.
+    QCOMPARE(QApplication::activeModalWidget(), form->window());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY(widget->objectName() != "ProxyTest" || !widget->isVisible());
+    QVERIFY(form->window()->isVisible());
+    QVERIFY(form->findChild<QPushButton*>("Test")->isEnabled());
+    if (proxy == "closed") {
+        QCOMPARE(boxes, QStringList{"Warning|Connect failure to named proxy server."});
+        QCOMPARE(dialogsSeen, 0);
+        QCOMPARE(peerFixture<int (*)()>("FixtureAsked")(), 0);
+    } else {
+        // The proxy took the connection; its tunnel led nowhere.
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(dialogsSeen, 1);
+        QVERIFY2(rows.contains("Peer server|Wrong"), qPrintable(rows.join(", ")));
+        QVERIFY(!rows.contains("Peer server|Ok"));
+        // What the trader sees: the fixed-size dialog with its rows listed.
+        QCOMPARE(shot.size(), QSize(469, 323));
+        QSet<QRgb> colours;
+        for (int y = 80; y < 250; y += 3)
+            for (int x = 15; x < 455; x += 3)
+                colours.insert(shot.pixel(x, y));
+        QVERIFY(colours.size() > 2);
+        shot.save(QDir(QCoreApplication::applicationDirPath()).filePath("proxy-test-" + proxy + ".png"));
+    }
+    QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 0);
+}
+
+// The port as the trader types it: one outside 1-65535 (or none) is refused
+// and told, on Apply and on Test; nothing is written or sent and the page
+// stays for the trader to correct it. A port in range is kept.
+void TestProxySettings::portAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("stored"); // PortProxy in the file afterwards
+    QTest::newRow("0") << "0" << true << true << "3128";
+    QTest::newRow("65536") << "65536" << true << true << "3128";
+    QTest::newRow("99999") << "99999" << true << true << "3128";
+    QTest::newRow("nothing") << "" << true << true << "3128";
+    QTest::newRow("8080") << "8080" << true << false << "8080";
+    QTest::newRow("65535") << "65535" << true << false << "65535";
+    QTest::newRow("1") << "1" << true << false << "1";
+    // Typed, then the proxy switched off: the field no longer counts and
+    // the stored port stays.
+    QTest::newRow("99999, proxy off") << "99999" << false << false << "3128";
+}
+
+void TestProxySettings::portAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, enabled);
+    QFETCH(bool, refused);
+    QFETCH(QString, stored);
+    start();
+    peerFixture<void (*)(int)>("FixtureSetTarget")(0);
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    QWidget* window = form->window();
+    const QByteArray before = fileText(transportFile());
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
+    form->findChild<QLineEdit*>("ServerProxy")->setText("127.0.0.1");
+    auto* port = form->findChild<QLineEdit*>("PortProxy");
+    port->clear();
+    QTest::keyClicks(port, typed);
+    QCOMPARE(port->text(), typed);
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(enabled);
+    const QString told = "Warning|Port \"" + typed + "\": the proxy port must be a number from 1 to 65535.";
+    QStringList expected;
+    auto* test = form->findChild<QPushButton*>("Test");
+    if (refused && test->isEnabled()) {
+        // Test tries nothing with it (without a port it cannot be pressed).
+        m_dialogs->queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
+        QTest::mouseClick(test, Qt::LeftButton);
+        QCOMPARE(m_dialogs->dialogCount(), 0);
+        expected << told;
+        QCOMPARE(boxTexts(*m_dialogs), expected);
+    }
+    m_dialogs->queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
+    pressApply(form);
+    mwiProxyState state;
+    std::memset(&state, 0x5a, sizeof(state));
+    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    if (refused) {
+        expected << told;
+        QCOMPARE(boxTexts(*m_dialogs), expected);
+        QVERIFY(window->isVisible());
+        QCOMPARE(port->text(), typed);
+        QCOMPARE(fileText(transportFile()), before);
+        QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 0);
+        QCOMPARE(state.enabled, 0);
+        QCOMPARE(state.port, 3128);
+        return;
+    }
+    QVERIFY(m_dialogs->boxes().isEmpty());
+    QTRY_VERIFY(!window->isVisible());
+    QSettings ini(transportFile(), QSettings::IniFormat);
+    QCOMPARE(ini.value("CommonProxy/PortProxy").toString(), stored);
+    QCOMPARE(ini.value("CommonProxy/EnableProxy").toString(), QString(enabled ? "1" : "0"));
+    QCOMPARE(state.port, stored.toInt());
+    QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 1);
 }
 
 QTEST_MAIN(TestProxySettings)

@@ -266,6 +266,8 @@ private slots:
     void saveAsKeepsThePreviousFile();
     void saveAsRefusesNames_data();
     void saveAsRefusesNames();
+    void saveAsAsksAboutTheCompletedName_data();
+    void saveAsAsksAboutTheCompletedName();
     void copyDesktopNamesFreeFiles();
     void undoSnapshotsCleanedAtStart();
     void startModes_data();
@@ -978,6 +980,40 @@ void TestMainWindowRequests::saveAsRefusesNames()
         QCOMPARE(m_dialogs->boxes().size(), 0);
         QVERIFY(fileText(folder(51) + "/" + written).contains("MainWindow"));
     }
+}
+
+void TestMainWindowRequests::saveAsAsksAboutTheCompletedName_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("No") << int(QMessageBox::No) << false;
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << true;
+}
+
+// A workspace saved as a bare name over one of that name with ".vqd": the
+// trader is asked about that file before it is written; No keeps it.
+void TestMainWindowRequests::saveAsAsksAboutTheCompletedName()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    start();
+    QObject* workspaces = m_window->findChild<QObject*>("workspaces");
+    QVERIFY(workspaces);
+    const QString path = folder(51) + "/keep.vqd";
+    writeFile(path, "previous");
+    m_dialogs->queueFileName(folder(51) + "/keep");
+    m_dialogs->queueBox(fxtest::CScriptedDialogs::press(QMessageBox::StandardButton(answer)));
+    bool saved = !replaced;
+    QVERIFY(QMetaObject::invokeMethod(workspaces, "OnBnClickedFileSaveAs", Q_RETURN_ARG(bool, saved)));
+    QCOMPARE(saved, replaced);
+    QCOMPARE(m_dialogs->boxes().size(), 1);
+    QVERIFY2(m_dialogs->boxes().first().text.startsWith("keep.vqd already exists."),
+             qPrintable(m_dialogs->boxes().first().text));
+    if (replaced)
+        QVERIFY(fileText(path).contains("MainWindow"));
+    else
+        QCOMPARE(fileText(path), QByteArray("previous"));
+    QVERIFY(!QFileInfo::exists(folder(51) + "/keep"));
 }
 
 void TestMainWindowRequests::copyDesktopNamesFreeFiles()

@@ -2,6 +2,8 @@
 #include "modkit/gui/propertyhead.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
+#include "modkit/testing/fxtestfiles.h"
+#include "modkit/testing/scripteddialogs.h"
 #include "modkit/ui/desktophelpers.h"
 #include "modules/quotetable/tests/common/tablefixture.h"
 
@@ -514,6 +516,68 @@ private slots:
         QVERIFY(!loaded->isColumnHidden(shownThere));
         QVERIFY(loaded->topLevelItemCount() > 0);
         QVERIFY(loaded->visualItemRect(loaded->topLevelItem(0)).height() > 0);
+    }
+
+    // Printed to a PDF file on a full disk: told once, no cut file left
+    // under the name or beside it, and a file being replaced keeps its
+    // bytes. With room again the whole table is written.
+    void printToFileOnAFullDisk_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("a new file") << false;
+        QTest::newRow("over an older file") << true;
+    }
+    void printToFileOnAFullDisk()
+    {
+        QFETCH(bool, older);
+        TableFixture f;
+        f.start();
+        CTableWidget* window = f.createWindow();
+        CGUIListView* grid = window->grid();
+        grid->closeAllRows();
+        grid->addLastRowValue("TOLMAR", "EUR/USD");
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        const QString pdf = here.filePath("table.pdf");
+        const QByteArray before("%PDF-1.4 yesterday's table");
+        if (older) {
+            QFile file(pdf);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        }
+        fxtest::CScriptedDialogs dialogs;
+        dialogs.queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
+        const auto saved = DesktopLauncher::printerChooser();
+        DesktopLauncher::printerChooser() = [pdf](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        {
+            FileSizeLimit fullDisk(1024);
+            grid->printTable();
+        }
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY2(dialogs.boxes().first().text.contains(QDir::toNativeSeparators(pdf)),
+                 qPrintable(dialogs.boxes().first().text));
+        const QStringList left = QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QFile file(pdf);
+        if (older) {
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+            file.close();
+            QCOMPARE(left, QStringList{"table.pdf"});
+        } else {
+            QCOMPARE(left, QStringList());
+        }
+        grid->printTable();
+        DesktopLauncher::printerChooser() = saved;
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        QVERIFY(whole.size() > 1024);
+        QVERIFY(whole.startsWith("%PDF"));
+        QVERIFY(whole.trimmed().endsWith("%%EOF"));
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"table.pdf"});
     }
 
     void printing_data()
