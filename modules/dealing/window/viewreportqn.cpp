@@ -150,9 +150,12 @@ void paintBackground(QWidget* widget, const QColor& colour)
 
 const QString& CViewReportQN::PageHead()
 {
-    static const QString head =
-        QStringLiteral("<html><head><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-                       "<style type=\"text/css\">td.corrData {mso-number-format:\"@\"}</style></head><body>");
+    // The namespace of the "x:num" values that number cells carry for
+    // spreadsheet programs.
+    static const QString head = QStringLiteral(
+        "<html xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><head><META http-equiv=\"Content-Type\" "
+        "content=\"text/html; charset=utf-8\"><style type=\"text/css\">td.corrData "
+        "{mso-number-format:\"@\"}</style></head><body>");
     return head;
 }
 
