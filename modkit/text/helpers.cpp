@@ -166,7 +166,7 @@ QString& GetLocalTimeFormat(QString& out, long seconds)
         // A statement holds thousands of rows in one locale.
         thread_local QString localeName;
         thread_local QString pattern;
-        const QLocale locale;
+        const QLocale locale = QLocale::system();
         if (pattern.isEmpty() || locale.name() != localeName) {
             localeName = locale.name();
             pattern = LocalTimeFormatPattern(locale);

@@ -31,7 +31,7 @@ int DateTimeToUnix(double dayNumber);
 double UnixToDateTime(long seconds);
 int conv_To_time_t(const QDateTime& moment);
 // The moment (seconds since 1970, broken down as universal time) in the
-// application locale's short date and time, widened to a four-digit year
+// system locale's short date and time, widened to a four-digit year
 // and to seconds where that form leaves them out: statement rows of one
 // minute must be told apart and matched to their confirmations.
 QString& GetLocalTimeFormat(QString& out, long seconds);

@@ -543,17 +543,14 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(QString, expected);
-        const QLocale saved;
-        QLocale::setDefault(QLocale(locale));
+        const QLocale in(locale);
         const QDateTime moment(QDate(2026, 12, 17), QTime(11, 19, 16), Qt::UTC);
-        QString text;
-        GetLocalTimeFormat(text, long(moment.toSecsSinceEpoch()));
-        const QString pattern = LocalTimeFormatPattern(QLocale());
-        QLocale::setDefault(saved);
+        const QString pattern = LocalTimeFormatPattern(in);
+        const QString text = in.toString(moment, pattern);
         if (!expected.isEmpty())
             QCOMPARE(text, expected);
         QVERIFY2(text.contains(QStringLiteral("2026")), qPrintable(text));
-        QDateTime read = QLocale(locale).toDateTime(text, pattern);
+        QDateTime read = in.toDateTime(text, pattern);
         read.setTimeSpec(Qt::UTC);
         QCOMPARE(read, moment);
     }

@@ -11,6 +11,7 @@
 #include "modules/dealing/window/exportreport.h"
 
 #include <QLocale>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QUrl>
@@ -111,7 +112,6 @@ class TestReportExport : public QObject
     bool openerOpens = false;
     std::function<bool(const QString&, const QStringList&)> realStarter;
     std::function<bool(const QUrl&)> realOpener;
-    QLocale originalLocale;
 
     void recordStarts()
     {
@@ -126,7 +126,6 @@ private slots:
     {
         realStarter = DesktopLauncher::programStarter();
         realOpener = DesktopLauncher::desktopOpener();
-        originalLocale = QLocale();
     }
     void init()
     {
@@ -149,7 +148,6 @@ private slots:
     {
         DesktopLauncher::programStarter() = realStarter;
         DesktopLauncher::desktopOpener() = realOpener;
-        QLocale::setDefault(originalLocale);
         logged.reset();
         env.reset();
         dealing::setSoundPlayer(nullptr);
@@ -346,11 +344,31 @@ private slots:
     void numbersAndTimesInLocale()
     {
         QFETCH(QString, locale);
-        // Thousands grouped, as the system's locale of that name groups them.
-        QLocale terminal(locale);
-        terminal.setNumberOptions(QLocale::DefaultNumberOptions);
-        QLocale::setDefault(terminal);
+        // The terminal takes its locale from the environment, once: each
+        // locale is a run of this program of its own.
+        if (qEnvironmentVariable("FX_EXPORT_LOCALE") != locale) {
+            const QString name = locale + QStringLiteral(".UTF-8");
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LC_ALL"), name);
+            environment.insert(QStringLiteral("LANG"), name);
+            environment.insert(QStringLiteral("FX_EXPORT_LOCALE"), locale);
+            QProcess run;
+            run.setProcessEnvironment(environment);
+            run.setProcessChannelMode(QProcess::MergedChannels);
+            const QString function =
+                QStringLiteral("numbersAndTimesInLocale:") + QLatin1String(QTest::currentDataTag());
+            run.start(QCoreApplication::applicationFilePath(), {function});
+            QVERIFY(run.waitForFinished(180000));
+            const QByteArray output = run.readAll();
+            QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TestReportExport::" + function.toLatin1().replace(':', '(') + ")"),
+                     output.constData());
+            return;
+        }
         const QLocale shown;
+        QCOMPARE(QLocale::system().name(), QLocale(locale).name());
+        QCOMPARE(shown.name(), QLocale::system().name());
+        // Thousands grouped, as the finding's sizes were.
         QCOMPARE(shown.toString(10000).size(), 6);
         using namespace statementbytes;
         // 9 December 2025, 11:19:16 and 11:19:47.
