@@ -4,7 +4,6 @@
 
 #include <QFontMetrics>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <cctype>
@@ -657,8 +656,13 @@ QString SpreadsheetNumberAttributes(double value, int n)
     const int decimals = n < 0 ? 0 : (n > 10 ? 10 : n);
     QString number = QString::number(value, 'f', decimals);
     // A value that rounds to zero is zero, not "-0.00".
-    if (number.startsWith(QLatin1Char('-')) && number.indexOf(QRegularExpression(QStringLiteral("[1-9]"))) < 0)
-        number.remove(0, 1);
+    if (number.startsWith(QLatin1Char('-'))) {
+        bool digit = false;
+        for (const QChar c : number)
+            digit = digit || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
+        if (!digit)
+            number.remove(0, 1);
+    }
     QString format = QStringLiteral("#,##0");
     if (decimals > 0)
         format += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));

@@ -364,7 +364,8 @@ QString& COperationReport::CreateHTMLStr(QString& row, const CListInstrument& in
     return CreateHTMLStr(row, lookup, tableType, byTime);
 }
 
-QString& COperationReport::CreateHTMLStr(QString& row, CInstrumentLookup& instruments, int tableType, bool byTime) const
+QString& COperationReport::CreateHTMLStr(QString& row, CInstrumentLookup& instruments, int tableType,
+                                         bool byTime) const
 {
     switch (tableType) {
     case 1:
