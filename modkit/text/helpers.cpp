@@ -86,6 +86,74 @@ int conv_To_time_t(const QDateTime& moment)
     return int(seconds);
 }
 
+namespace {
+// The runs of one format letter outside quoted text, as Qt's date-time
+// formats read them; a quote doubled inside or outside quotes is a quote.
+struct FormatRun
+{
+    int at;
+    int length;
+    QChar letter;
+};
+
+std::vector<FormatRun> formatRuns(const QString& format)
+{
+    std::vector<FormatRun> runs;
+    bool quoted = false;
+    for (int i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < format.size() && format.at(end) == c)
+            ++end;
+        if (!quoted && c.isLetter())
+            runs.push_back({i, end - i, c});
+        i = end;
+    }
+    return runs;
+}
+
+// A two-digit (or shorter) year made four digits.
+QString withFullYear(QString format)
+{
+    const std::vector<FormatRun> runs = formatRuns(format);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+        if (run->letter == QLatin1Char('y') && run->length != 4)
+            format.replace(run->at, run->length, QStringLiteral("yyyy"));
+    return format;
+}
+
+// Seconds after the minutes, with the separator the hours and minutes have,
+// where the format has none.
+QString withSeconds(QString format)
+{
+    const std::vector<FormatRun> runs = formatRuns(format);
+    for (const FormatRun& run : runs)
+        if (run.letter == QLatin1Char('s'))
+            return format;
+    for (const FormatRun& run : runs) {
+        if (run.letter != QLatin1Char('m'))
+            continue;
+        QChar separator = QLatin1Char(':');
+        if (run.at > 0 && !format.at(run.at - 1).isLetter() && format.at(run.at - 1) != QLatin1Char('\''))
+            separator = format.at(run.at - 1);
+        format.insert(run.at + run.length, QString(separator) + QStringLiteral("ss"));
+        return format;
+    }
+    return format + QStringLiteral(":ss");
+}
+} // namespace
+
+QString LocalTimeFormatPattern(const QLocale& locale)
+{
+    return withFullYear(locale.dateFormat(QLocale::ShortFormat)) + QLatin1Char(' ') +
+        withSeconds(locale.timeFormat(QLocale::ShortFormat));
+}
+
 QString& GetLocalTimeFormat(QString& out, long seconds)
 {
     out.clear();
@@ -94,7 +162,15 @@ QString& GetLocalTimeFormat(QString& out, long seconds)
     if (gmtime_r(&t, &parts)) {
         const QDateTime moment(QDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday),
                                QTime(parts.tm_hour, parts.tm_min, parts.tm_sec));
-        out = QLocale::system().toString(moment, QLocale::ShortFormat);
+        // A statement holds thousands of rows in one locale.
+        thread_local QString localeName;
+        thread_local QString pattern;
+        const QLocale locale = QLocale::system();
+        if (pattern.isEmpty() || locale.name() != localeName) {
+            localeName = locale.name();
+            pattern = LocalTimeFormatPattern(locale);
+        }
+        out = locale.toString(moment, pattern);
     }
     return out;
 }
@@ -571,6 +647,27 @@ QString& GetDecimalValueMoney(QString& out, double value, int n, VormiMoneyPosit
     GetDecimalValue(number, value, n);
     out = ConvertToMoneyFormat(number, position, false, sign);
     return out;
+}
+
+QString SpreadsheetNumberAttributes(double value, int n)
+{
+    if (!std::isfinite(value))
+        return QString();
+    const int decimals = n < 0 ? 0 : (n > 10 ? 10 : n);
+    QString number = QString::number(value, 'f', decimals);
+    // A value that rounds to zero is zero, not "-0.00".
+    if (number.startsWith(QLatin1Char('-'))) {
+        bool digit = false;
+        for (const QChar c : number)
+            digit = digit || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
+        if (!digit)
+            number.remove(0, 1);
+    }
+    QString format = QStringLiteral("#,##0");
+    if (decimals > 0)
+        format += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+    return QStringLiteral(" sdval=\"") + number + QStringLiteral("\" sdnum=\"1033;1033;") + format +
+        QStringLiteral("\" x:num=\"") + number + QLatin1Char('"');
 }
 
 // ---- alerts -------------------------------------------------------------------------------

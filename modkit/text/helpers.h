@@ -15,6 +15,7 @@
 #include <vector>
 
 class QFontMetrics;
+class QLocale;
 struct alertItem;
 
 enum DecimalSeparator { DecimalPoint = 0, DecimalComma = 1 };
@@ -29,7 +30,13 @@ int geyAllDay(int year, int months);
 int DateTimeToUnix(double dayNumber);
 double UnixToDateTime(long seconds);
 int conv_To_time_t(const QDateTime& moment);
+// The moment (seconds since 1970, broken down as universal time) in the
+// system locale's short date and time, widened to a four-digit year
+// and to seconds where that form leaves them out: statement rows of one
+// minute must be told apart and matched to their confirmations.
 QString& GetLocalTimeFormat(QString& out, long seconds);
+// The format GetLocalTimeFormat writes in the locale (Qt's date-time format).
+QString LocalTimeFormatPattern(const QLocale& locale);
 void NormalizeTimeval(timeval& value);
 void NormalizeTimespec(timespec& value);
 // Seconds stop at the ends of their range; a unit of 0 or less changes nothing.
@@ -100,6 +107,14 @@ QString& GetDecimalValue(QString& out, double value, int n);
 QString& GetDecimalValue(QString& out, float value, int n);
 QString ConvertToMoneyFormat(const QString& number, VormiMoneyPosition position, bool blank, const QString& sign);
 QString& GetDecimalValueMoney(QString& out, double value, int n, VormiMoneyPosition position, const QString& sign);
+// The attributes (with a leading blank) by which a spreadsheet reading an
+// HTML table takes a cell for the number it shows, whatever the locale of
+// the terminal or of the spreadsheet: the office suites' "sdval" (read in
+// the number form of the first language "sdnum" names, English (US), so
+// the value is written in the C form) with "sdnum" for its display format,
+// and the other suite's "x:num". The value is rounded to n decimals as the
+// text shows it; no attributes for a value that is no number.
+QString SpreadsheetNumberAttributes(double value, int n);
 
 // ---- alerts ----------------------------------------------------------------------------------
 // True when the record holds at least one alert that is switched on (its

@@ -548,7 +548,9 @@ gmdealer::CStateChangeQuote CMainClient::CheckForQuote(const subs::CSubscriberIt
 std::vector<QByteArray> CMainClient::CreateReportEx(const wire::OperatHeadReportFIO& request) const
 {
     QMutexLocker lock(&m_mutex);
-    return report::CreateReport(m_history, request, gmdealer::kStartDeposit, getDepo(), false);
+    const report::PeriodBalances balances =
+        report::BalancesOfPeriod(m_history, request.from, request.to, gmdealer::kStartDeposit);
+    return report::CreateReport(m_history, request, balances.opening, balances.closing, false);
 }
 
 std::vector<QByteArray> CMainClient::CreateReportForTypeEx(const wire::OperatHeadReportFIO& request) const
@@ -556,7 +558,10 @@ std::vector<QByteArray> CMainClient::CreateReportForTypeEx(const wire::OperatHea
     QMutexLocker lock(&m_mutex);
     report::CListOperation history(m_history);
     history.setInstruments(m_environment->instruments());
-    return report::CreateReport(history, request, gmdealer::kStartDeposit, getDepo(), true);
+    // The balances follow the booking, not the grouped order of the rows.
+    const report::PeriodBalances balances =
+        report::BalancesOfPeriod(m_history, request.from, request.to, gmdealer::kStartDeposit);
+    return report::CreateReport(history, request, balances.opening, balances.closing, true);
 }
 
 std::vector<QByteArray> CMainClient::GetReport(const wire::OperatHeadReportFIO& request) const

@@ -207,6 +207,28 @@ void CListOperation::CreateListForCategory(CListOperation& out) const
     CreateListToCategory(out, catOther, -1);
 }
 
+PeriodBalances BalancesOfPeriod(const CListOperation& history, double from, double to, double startDeposit)
+{
+    PeriodBalances balances;
+    balances.opening = startDeposit;
+    const ReportRow* before = nullptr;
+    const ReportRow* within = nullptr;
+    for (const COneReportData& data : history.rows()) {
+        const ReportRow& row = data.row();
+        if (row.time < from) {
+            if (!before || row.time >= before->time)
+                before = &row;
+        } else if (row.time <= to) {
+            if (!within || row.time >= within->time)
+                within = &row;
+        }
+    }
+    if (before)
+        balances.opening = before->balance;
+    balances.closing = within ? within->balance : balances.opening;
+    return balances;
+}
+
 std::vector<QByteArray> CreateReport(const CListOperation& history, const wire::OperatHeadReportFIO& request,
                                      double startDeposit, double balance, bool grouped)
 {

@@ -126,6 +126,19 @@ private:
     std::vector<COneReportData> m_rows;
 };
 
+// The balances a statement for the period from..to (both ends included)
+// opens and closes with, from the balance each history row carries after
+// its operation: the opening one is that of the latest row before the
+// period (the start deposit when there is none), the closing one that of
+// the latest row within it (the opening one when there is none). Rows of
+// the same time count in the order they were booked.
+struct PeriodBalances
+{
+    double opening = 0;
+    double closing = 0;
+};
+PeriodBalances BalancesOfPeriod(const CListOperation& history, double from, double to, double startDeposit);
+
 // The frames of a statement: 198, the row packets 203, 199. Grouped when
 // the request's two setting bytes are not both 0.
 std::vector<QByteArray> CreateReport(const CListOperation& history, const wire::OperatHeadReportFIO& request,

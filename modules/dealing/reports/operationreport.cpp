@@ -55,6 +55,18 @@ QString money(double value)
     return GetDecimalValueMoney(out, value, 2, dealing::moneyPosition(), dealing::glDollar());
 }
 
+// The opening tag of a cell showing a number: a spreadsheet reading the
+// exported page takes the cell for that number, not for its text.
+QString numberCell(double value, int decimals)
+{
+    return QLatin1String("<td") + SpreadsheetNumberAttributes(value, decimals) + QLatin1Char('>');
+}
+
+QString moneyCell(double value)
+{
+    return numberCell(value, 2);
+}
+
 QString timeText(double day)
 {
     QString out;
@@ -70,11 +82,22 @@ int wholeAmount(double value)
     return int(rounded);
 }
 
+int priceDigits(const CInstrument* instrument)
+{
+    return instrument ? instrument->digits() : 0;
+}
+
 QString priceText(double price, const CInstrument* instrument)
 {
-    const int digits = instrument ? instrument->digits() : 0;
+    const int digits = priceDigits(instrument);
     QString out;
     return GetDecimalValue(out, roundFloat(price, digits), digits);
+}
+
+QString priceCell(double price, const CInstrument* instrument)
+{
+    const int digits = priceDigits(instrument);
+    return numberCell(roundFloat(price, digits), digits);
 }
 
 bool oneOf(int kind, std::initializer_list<int> kinds)
@@ -401,35 +424,42 @@ QString& COperationReport::opMoneyRow(QString& row, const CInstrument* instrumen
         out += Blank;
     } else {
         QString size;
-        out += QLatin1String("<td><div align=\"center\">") + GetDecimalValue(size, wholeAmount(amount)) +
-            QLatin1String("</div></td>");
+        out += numberCell(wholeAmount(amount), 0) + QLatin1String("<div align=\"center\">") +
+            GetDecimalValue(size, wholeAmount(amount)) + QLatin1String("</div></td>");
         out += QLatin1String("<td><div align=\"center\">") + pairText("EX0395", "vs.") + QLatin1String("</div></td>");
-        out +=
-            QLatin1String("<td><div align=\"center\">") + priceText(price, instrument) + QLatin1String("</div></td>");
+        out += priceCell(price, instrument) + QLatin1String("<div align=\"center\">") + priceText(price, instrument) +
+            QLatin1String("</div></td>");
     }
     if (oneOf(k, {2, 6, 13, 14, 15, 16})) {
         out += Blank;
         out += Blank;
     } else {
-        out += QLatin1String("<td><div align=\"center\">") +
+        out += (takeProfit == 0 ? QStringLiteral("<td>") : moneyCell(takeProfit)) +
+            QLatin1String("<div align=\"center\">") +
             (takeProfit == 0 ? referencesOf("EX0335", "unlimited") : money(takeProfit)) + QLatin1String("</div></td>");
-        out += QLatin1String("<td><div align=\"center\">") +
+        out += (stopLoss == 0 ? QStringLiteral("<td>") : moneyCell(stopLoss)) +
+            QLatin1String("<div align=\"center\">") +
             (stopLoss == 0 ? referencesOf("EX0337", "limited by the account size") : money(stopLoss)) +
             QLatin1String("</div></td>");
     }
     if (noTrade)
         out += Blank;
     else
-        out += QLatin1String("<td><div align=\"right\">") + money(-commission) + QLatin1String("</div></td>");
+        out += moneyCell(-commission) + QLatin1String("<div align=\"right\">") + money(-commission) +
+            QLatin1String("</div></td>");
     if (oneOf(k, {1, 4, 5, 6, 7, 11, 13}))
         out += Blank;
     else if (tradeResult > 0)
-        out += QLatin1String("<td><b><div align=\"right\">") + money(tradeResult) + QLatin1String("</b></div></td>");
+        out += moneyCell(tradeResult) + QLatin1String("<b><div align=\"right\">") + money(tradeResult) +
+            QLatin1String("</b></div></td>");
     else
-        out += QLatin1String("<td><div align=\"right\">") + money(tradeResult) + QLatin1String("</div></td>");
+        out += moneyCell(tradeResult) + QLatin1String("<div align=\"right\">") + money(tradeResult) +
+            QLatin1String("</div></td>");
     if (byTime)
-        out += QLatin1String("<td><div align=\"right\">") + money(balance) + QLatin1String("</div></td>");
-    out += QLatin1String("<td><div align=\"right\">") + money(currentResult) + QLatin1String("</div></td>");
+        out +=
+            moneyCell(balance) + QLatin1String("<div align=\"right\">") + money(balance) + QLatin1String("</div></td>");
+    out += moneyCell(currentResult) + QLatin1String("<div align=\"right\">") + money(currentResult) +
+        QLatin1String("</div></td>");
     out += QLatin1String("</tr>") + CRLF;
     row = out;
     return row;
@@ -446,10 +476,11 @@ QString& COperationReport::sumSDRow(QString& row, const CInstrument* instrument,
     reporttext::AppendReferences(out, description);
     out += end;
     out += grey + (amount >= 0 ? referencesOf("EX0119", "Buy") : referencesOf("EX0120", "Sell")) + end;
+    const QLatin1String greyText("<div align=\"center\"><font color=\"#cccccc\">");
     QString size;
-    out += grey + GetDecimalValue(size, std::fabs(amount), 0) + end;
+    out += numberCell(std::fabs(amount), 0) + greyText + GetDecimalValue(size, std::fabs(amount), 0) + end;
     out += grey + pairText("EX0121", "vs.") + end;
-    out += grey + priceText(price, instrument) + end;
+    out += priceCell(price, instrument) + greyText + priceText(price, instrument) + end;
     if (byTime)
         out += Blank;
     out += QLatin1String("<td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td></font>");
@@ -479,8 +510,10 @@ QString& COperationReport::CreateHTMLAddDepo(QString& row, const CListInstrument
     out += QLatin1String("</td>") + CRLF;
     for (int i = 0; i < 7; ++i)
         out += Blank;
-    out += QLatin1String("<td><div align=\"right\">") + money(amount) + QLatin1String("</font></div></td>");
-    out += QLatin1String("<td><div align=\"right\">") + money(balance) + QLatin1String("</font></div></td>");
+    out += moneyCell(amount) + QLatin1String("<div align=\"right\">") + money(amount) +
+        QLatin1String("</font></div></td>");
+    out += moneyCell(balance) + QLatin1String("<div align=\"right\">") + money(balance) +
+        QLatin1String("</font></div></td>");
     out += QLatin1String("</tr>") + CRLF;
     row = out;
     return row;
@@ -500,10 +533,12 @@ QString& COperationReport::repaymentRow(QString& row, const CInstrument* instrum
     out += Blank;
     out += Blank;
     out += Blank;
-    out += QLatin1String("<td><b><div align=\"right\">") + money(-commission) + QLatin1String("</b></div></td>");
+    out += moneyCell(-commission) + QLatin1String("<b><div align=\"right\">") + money(-commission) +
+        QLatin1String("</b></div></td>");
     out += Blank;
     if (byTime)
-        out += QLatin1String("<td><div align=\"right\">") + money(balance) + QLatin1String("</div></td>");
+        out +=
+            moneyCell(balance) + QLatin1String("<div align=\"right\">") + money(balance) + QLatin1String("</div></td>");
     out += QLatin1String("</tr>") + CRLF;
     row = out;
     return row;
@@ -517,9 +552,11 @@ QString& COperationReport::CreateHTMLFinStr(QString& row) const
     out += QLatin1String("</td>");
     if (amount < 0) {
         out += Blank;
-        out += QLatin1String("<td><div align=\"right\">") + money(amount) + QLatin1String("</div></td>");
+        out +=
+            moneyCell(amount) + QLatin1String("<div align=\"right\">") + money(amount) + QLatin1String("</div></td>");
     } else {
-        out += QLatin1String("<td><div align=\"right\">") + money(std::fabs(amount)) + QLatin1String("</div></td>");
+        out += moneyCell(std::fabs(amount)) + QLatin1String("<div align=\"right\">") + money(std::fabs(amount)) +
+            QLatin1String("</div></td>");
         out += Blank;
     }
     out += QLatin1String("</tr>") + CRLF;

@@ -93,6 +93,20 @@ QString totalMoney(double value)
     return GetDecimalValueMoney(out, value, 2, dealing::moneyPosition(), dealing::glDollar());
 }
 
+// A total's bold cell; a spreadsheet reading the exported page takes it
+// for the number it shows.
+QString totalCell(double value)
+{
+    return QLatin1String("<td") + SpreadsheetNumberAttributes(value, 2) + QLatin1String("><div align=\"right\"><b>") +
+        totalMoney(value) + QLatin1String("</b></div></td>");
+}
+
+QString totalCellQuoted(double value)
+{
+    return QLatin1String("<td") + SpreadsheetNumberAttributes(value, 2) + QLatin1String("><div align='right'><b>") +
+        totalMoney(value) + QLatin1String("</b></div></td>");
+}
+
 struct HeadCell
 {
     const char* opening;
@@ -491,8 +505,6 @@ QString& CReportData::CreateTableHtmlType(QString& html, const CListInstrument& 
 {
     // One lookup for every row of the page.
     CInstrumentLookup list(instruments);
-    const QLatin1String bRight("<td><div align=\"right\"><b>");
-    const QLatin1String bEnd("</b></div></td>");
     if (!pairLists.empty()) {
         caption(html, "EX0320", "Trades");
         CreateHeadTypeTableOperation(html);
@@ -506,8 +518,7 @@ QString& CReportData::CreateTableHtmlType(QString& html, const CListInstrument& 
                 title("EX0323", "Total on the currency pair") + QLatin1String(":</b></div></td>") +
                 QLatin1String("<td>&nbsp;</td> <td>&nbsp;</td>") + QLatin1String("<td><div align=\"center\"><b>") +
                 references(pair->getNameInstr(name)) + QLatin1String("</b></div></td>") + Blank + Blank + Blank +
-                bRight + totalMoney(-pair->commissionSum) + bEnd + bRight + totalMoney(pair->resultSum) + bEnd +
-                QLatin1String("</tr>");
+                totalCell(-pair->commissionSum) + totalCell(pair->resultSum) + QLatin1String("</tr>");
             html += QLatin1String("<tr>");
             for (int i = 0; i < 10; ++i)
                 html += Blank;
@@ -518,8 +529,7 @@ QString& CReportData::CreateTableHtmlType(QString& html, const CListInstrument& 
             QLatin1String(":</b></div></td>");
         for (int i = 0; i < 6; ++i)
             html += Blank;
-        html += bRight + totalMoney(-commissionTotal) + bEnd + bRight + totalMoney(resultTotal) + bEnd +
-            QLatin1String("</tr>");
+        html += totalCell(-commissionTotal) + totalCell(resultTotal) + QLatin1String("</tr>");
         CreateFooterTableOperation(html);
     }
 
@@ -528,9 +538,7 @@ QString& CReportData::CreateTableHtmlType(QString& html, const CListInstrument& 
     CCreateTableHtl{html, list, false, 1}(finance.operations);
     html += QLatin1String("<tr>") + Blank + QLatin1String("<td><div align='right'><strong>") +
         title("EX0325", "Total for the period") + QLatin1String(":</strong></div></td>") +
-        QLatin1String("<td><div align='right'><b>") + totalMoney(finance.depositsSum) +
-        QLatin1String("</b></div></td>") + QLatin1String("<td><div align='right'><b>") +
-        totalMoney(-finance.withdrawalsSum) + QLatin1String("</b></div></td>") + QLatin1String("</tr>");
+        totalCellQuoted(finance.depositsSum) + totalCellQuoted(-finance.withdrawalsSum) + QLatin1String("</tr>");
     CreateFooterTableOperation(html);
 
     caption(html, "EX0322", "Other transactions");

@@ -194,11 +194,12 @@ void CIdsObject::CreateHeadInfoForTime(QString& html) const
         QStringLiteral("</td></tr>");
     html += QStringLiteral("<tr><td width=\"33%\"><div align=\"right\"><b>") +
         H(dealing::Text("EX0317", "Account balance at the beginning of period")) +
-        QStringLiteral(":</b></div></td><td width=\"67%\">") + money(m_reports.startBalance) +
-        QStringLiteral("</td></tr>");
+        QStringLiteral(":</b></div></td><td width=\"67%\"") + SpreadsheetNumberAttributes(m_reports.startBalance, 2) +
+        QLatin1Char('>') + money(m_reports.startBalance) + QStringLiteral("</td></tr>");
     html += QStringLiteral("<tr><td><div align=\"right\"><b>") +
-        H(dealing::Text("EX0318", "Account balance at the end of period")) + QStringLiteral(":</b></div></td><td>") +
-        money(m_reports.endBalance) + QStringLiteral("</td></tr>");
+        H(dealing::Text("EX0318", "Account balance at the end of period")) + QStringLiteral(":</b></div></td><td") +
+        SpreadsheetNumberAttributes(m_reports.endBalance, 2) + QLatin1Char('>') + money(m_reports.endBalance) +
+        QStringLiteral("</td></tr>");
     html += QStringLiteral("</table></font>");
 }
 

@@ -3,11 +3,13 @@
 #include "modkit/gui/fxmessagebox.h"
 #include "modkit/settings/inifiles.h"
 #include "modkit/ui/desktophelpers.h"
+#include "modules/dealing/dealinghost.h"
 #include "modules/dealing/protocol/idslog.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <ctime>
 
@@ -69,42 +71,52 @@ bool Export::SaveDataToFile(const QString& path, const QString& text)
 bool Export::GenerateReport(const QString& text)
 {
     bool started = false;
+    bool written = false;
     try {
-        started = run(text);
+        started = run(text, written);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <excel::Export::GenerateReport>"), 0);
         started = false;
     }
     if (!started)
-        ShowWarning();
+        ShowWarning(written);
     return started;
 }
 
 // The program is started only on a file that was written: it would open an
 // older report of the same name or none at all.
-bool Export::run(const QString& text)
+bool Export::run(const QString& text, bool& written)
 {
+    written = false;
     if (m_fileName.isEmpty() || !QDir().mkpath(m_folder))
         return false;
     const QString path = filePath();
     if (!SaveDataToFile(path, text))
         return false;
-    if (!QFileInfo(m_configFile).isFile())
-        return false;
-    char program[1024] = {};
-    {
-        inifiles config(m_configFile.toLocal8Bit().constData(), true);
-        config.ReadString(Section, Key, DefaultProgram, program, int(sizeof(program)));
+    written = true;
+    if (QFileInfo(m_configFile).isFile()) {
+        char program[1024] = {};
+        {
+            inifiles config(m_configFile.toLocal8Bit().constData(), true);
+            config.ReadString(Section, Key, DefaultProgram, program, int(sizeof(program)));
+        }
+        program[sizeof(program) - 1] = 0;
+        const QString name = QString::fromLocal8Bit(program);
+        if (IsStartableProgram(name) && DesktopLauncher::programStarter()(name, QStringList{path}))
+            return true;
     }
-    program[sizeof(program) - 1] = 0;
-    const QString name = QString::fromLocal8Bit(program);
-    if (!IsStartableProgram(name))
-        return false;
-    return DesktopLauncher::programStarter()(name, QStringList{path});
+    // The default program is gone from current desktops: the program the
+    // desktop opens such a file with, as it opens the terminal's links.
+    return DesktopLauncher::desktopOpener()(QUrl::fromLocalFile(path));
 }
 
-void Export::ShowWarning() const
+void Export::ShowWarning(bool written) const
 {
-    CFxMessageBox::warning(nullptr, m_errorTitle, m_errorMessage, QMessageBox::Ok, QMessageBox::Ok);
+    QString message = m_errorMessage;
+    if (written)
+        message += QStringLiteral("\n\n") +
+            dealing::Text("EXX001", "The report was saved to the file \"%1\".")
+                .arg(QDir::toNativeSeparators(filePath()));
+    CFxMessageBox::warning(nullptr, m_errorTitle, message, QMessageBox::Ok, QMessageBox::Ok);
 }
 } // namespace excel

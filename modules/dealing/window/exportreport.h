@@ -1,7 +1,8 @@
 // The statement handed to a spreadsheet program: the page is written as a
 // sheet file (".xls" holding the HTML, which the program reads as a table)
-// and the program named in "transport.cfg" [IDS_REPORT] "PathExe" opens it.
-// Every failure shows one warning box with the caller's title and text.
+// and the program named in "transport.cfg" [IDS_REPORT] "PathExe" opens it,
+// or else the desktop's opener. Every failure shows one warning box with the
+// caller's title and text, and the file's path when it was written.
 #pragma once
 
 #include <QString>
@@ -29,9 +30,11 @@ public:
            const QString& errorMessage);
 
     // Writes the text to the folder (made when missing) and starts the
-    // program with the file's path as its one argument, detached. False, after
-    // the warning box, when the file could not be written or the program
-    // could not be started; a file written stays on disk.
+    // program with the file's path as its one argument, detached; where that
+    // program cannot be started (none configured, missing, refused), the
+    // file goes to the desktop's opener. False, after the warning box, when
+    // the file could not be written or nothing opened it; a file written
+    // stays on disk and the box names it.
     bool GenerateReport(const QString& text);
     // UTF-8, through a temporary file renamed into place; false when the file
     // could not be written completely (the old one then stays).
@@ -41,8 +44,8 @@ public:
     QString filePath() const { return m_folder + m_fileName; }
 
 private:
-    bool run(const QString& text);
-    void ShowWarning() const;
+    bool run(const QString& text, bool& written);
+    void ShowWarning(bool written) const;
 
     QString m_folder;
     QString m_fileName;

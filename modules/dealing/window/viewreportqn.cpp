@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStringView>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -81,7 +82,9 @@ const QString& plainHead()
 // parser turns a reference into its character, so the characters above are
 // written as themselves. The head's style sheet is for spreadsheet programs
 // (nothing in the page uses it) and would make the parser match every
-// element against it. Everything else is copied as it stands, the tags
+// element against it. The values number cells carry for spreadsheet
+// programs (sdval, sdnum, x:num, written together) mean nothing to the view
+// and are left out. Everything else is copied as it stands, the other tags
 // whole.
 QString parsedText(const QString& page)
 {
@@ -100,7 +103,16 @@ QString parsedText(const QString& page)
         if (c == QLatin1Char('<')) {
             int end = page.indexOf(QLatin1Char('>'), at);
             end = end < 0 ? size : end + 1;
-            out.append(text + at, end - at);
+            const QStringView tag(text + at, end - at);
+            const int values = int(tag.indexOf(QLatin1String(" sdval=\"")));
+            const int last = values < 0 ? -1 : int(tag.indexOf(QLatin1String(" x:num=\""), values));
+            const int close = last < 0 ? -1 : int(tag.indexOf(QLatin1Char('"'), last + 8));
+            if (close >= 0) {
+                out.append(text + at, values);
+                out.append(text + at + close + 1, end - at - close - 1);
+            } else {
+                out.append(text + at, end - at);
+            }
             at = end;
             continue;
         }
@@ -150,9 +162,12 @@ void paintBackground(QWidget* widget, const QColor& colour)
 
 const QString& CViewReportQN::PageHead()
 {
-    static const QString head =
-        QStringLiteral("<html><head><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-                       "<style type=\"text/css\">td.corrData {mso-number-format:\"@\"}</style></head><body>");
+    // The namespace of the "x:num" values that number cells carry for
+    // spreadsheet programs.
+    static const QString head = QStringLiteral(
+        "<html xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><head><META http-equiv=\"Content-Type\" "
+        "content=\"text/html; charset=utf-8\"><style type=\"text/css\">td.corrData "
+        "{mso-number-format:\"@\"}</style></head><body>");
     return head;
 }
 

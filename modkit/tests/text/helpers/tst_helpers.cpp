@@ -519,8 +519,75 @@ private slots:
         QCOMPARE(GetDecimalValueMoney(out, -3.5, 2, MoneySignBefore, "USD"), QString("-USD3.50"));
     }
 
-private:
+    void statementTimes_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected"); // empty: read back only
+        QTest::newRow("C") << "C"
+                           << "17 Dec 2026 11:19:16";
+        QTest::newRow("de_DE") << "de_DE"
+                               << "17.12.2026 11:19:16";
+        QTest::newRow("fr_FR") << "fr_FR"
+                               << "17/12/2026 11:19:16";
+        QTest::newRow("en_US") << "en_US"
+                               << "12/17/2026 11:19:16 AM";
+        QTest::newRow("fi_FI, dots in the time") << "fi_FI"
+                                                 << "17.12.2026 11.19.16";
+        QTest::newRow("pt_BR") << "pt_BR" << QString();
+        QTest::newRow("ko_KR") << "ko_KR" << QString();
+        QTest::newRow("ja_JP") << "ja_JP" << QString();
+    }
+    // A statement's time keeps its seconds and a four-digit year whatever
+    // the locale's short form leaves out, and reads back as the moment.
+    void statementTimes()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, expected);
+        const QLocale in(locale);
+        const QDateTime moment(QDate(2026, 12, 17), QTime(11, 19, 16), Qt::UTC);
+        const QString pattern = LocalTimeFormatPattern(in);
+        const QString text = in.toString(moment, pattern);
+        if (!expected.isEmpty())
+            QCOMPARE(text, expected);
+        QVERIFY2(text.contains(QStringLiteral("2026")), qPrintable(text));
+        QDateTime read = in.toDateTime(text, pattern);
+        read.setTimeSpec(Qt::UTC);
+        QCOMPARE(read, moment);
+    }
 
+    void spreadsheetNumbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("expected");
+        const QString money = QStringLiteral(" sdval=\"%1\" sdnum=\"1033;1033;#,##0.00\" x:num=\"%1\"");
+        QTest::newRow("a size") << 10000.0 << 0
+                                << QStringLiteral(" sdval=\"10000\" sdnum=\"1033;1033;#,##0\" x:num=\"10000\"");
+        QTest::newRow("a commission") << -4.0 << 2 << money.arg("-4.00");
+        QTest::newRow("a balance in millions") << 1234567.891 << 2 << money.arg("1234567.89");
+        QTest::newRow("a price") << 1.234567 << 4
+                                 << QStringLiteral(" sdval=\"1.2346\" sdnum=\"1033;1033;#,##0.0000\" x:num=\"1.2346\"");
+        QTest::newRow("minus nothing") << -0.001 << 2 << money.arg("0.00");
+        QTest::newRow("no number") << notANumber << 2 << QString();
+        QTest::newRow("infinite") << -inf << 2 << QString();
+    }
+    // The value a spreadsheet reads is in the C form whatever the
+    // terminal's locale.
+    void spreadsheetNumbers()
+    {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, expected);
+        const QLocale saved;
+        for (const char* name : {"C", "de_DE", "fr_FR"}) {
+            QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+            const QString attributes = SpreadsheetNumberAttributes(value, decimals);
+            QLocale::setDefault(saved);
+            QCOMPARE(attributes, expected);
+        }
+    }
+
+private:
     // Only the state word says whether an alert is on; a removed alert
     // (enable 0) that is still switched on counts.
     void enabledAlerts_data()

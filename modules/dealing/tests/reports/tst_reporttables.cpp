@@ -28,6 +28,13 @@ QString refs(const QString& text)
     return ToUnicodeHtlStr(text, out);
 }
 
+// The attributes by which a spreadsheet reads a cell as the number, in the
+// C form, with its display format.
+QString num(const QString& value, const QString& format = QStringLiteral("#,##0.00"))
+{
+    return QStringLiteral(" sdval=\"%1\" sdnum=\"1033;1033;%2\" x:num=\"%1\"").arg(value, format);
+}
+
 QString timeOf(double day)
 {
     QString out;
@@ -131,13 +138,15 @@ private slots:
         QString html;
         row.CreateHTMLStrOpMoney(html, instruments, true);
         const QString expected = QStringLiteral("<tr>") + CRLF + "<td>" + timeOf(o.time) + "</td>" + CRLF + "<td>" +
-            refs("Opened") + "</td>" + CRLF + "<td><div align=\"center\">" + refs("SELL") + "</div></td>" +
-            "<td><div align=\"center\">12,340</div></td>" + "<td><div align=\"center\">EUR " + refs("vs.") +
-            " USD</div></td>" + "<td><div align=\"center\">1.2346</div></td>" +
-            "<td><div align=\"center\">$30.00</div></td>" + "<td><div align=\"center\">$20.00</div></td>" +
-            "<td><div align=\"right\">-$0.50</div></td>" + "<td>&nbsp;</td>" +
-            "<td><div align=\"right\">$1,000.00</div></td>" + "<td><div align=\"right\">-$1.50</div></td>" + "</tr>" +
-            CRLF;
+            refs("Opened") + "</td>" + CRLF + "<td><div align=\"center\">" + refs("SELL") + "</div></td>" + "<td" +
+            num("12340", "#,##0") + "><div align=\"center\">12,340</div></td>" + "<td><div align=\"center\">EUR " +
+            refs("vs.") + " USD</div></td>" + "<td" + num("1.2346", "#,##0.0000") +
+            "><div align=\"center\">1.2346</div></td>" + "<td" + num("30.00") +
+            "><div align=\"center\">$30.00</div></td>" + "<td" + num("20.00") +
+            "><div align=\"center\">$20.00</div></td>" + "<td" + num("-0.50") +
+            "><div align=\"right\">-$0.50</div></td>" + "<td>&nbsp;</td>" + "<td" + num("1000.00") +
+            "><div align=\"right\">$1,000.00</div></td>" + "<td" + num("-1.50") +
+            "><div align=\"right\">-$1.50</div></td>" + "</tr>" + CRLF;
         QCOMPARE(html, expected);
     }
 
@@ -148,14 +157,15 @@ private slots:
         QTest::addColumn<double>("result");
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QStringList>("absent");
-        const QString bold = QStringLiteral("<td><b><div align=\"right\">$12.50</b></div></td>");
+        const QString bold = "<td" + num("12.50") + "><b><div align=\"right\">$12.50</b></div></td>";
         QTest::newRow("amount 0 buys") << 2 << 0.0 << 0.0
-                                       << QStringList{refs("BUY"), "<td><div align=\"right\">$0.00</div></td>"}
+                                       << QStringList{refs("BUY"),
+                                                      "<td" + num("0.00") + "><div align=\"right\">$0.00</div></td>"}
                                        << QStringList{refs("unlimited")};
         QTest::newRow("positive result bold")
             << 3 << 1.0 << 12.5 << QStringList{bold, refs("unlimited")} << QStringList();
         QTest::newRow("negative result plain")
-            << 3 << 1.0 << -12.5 << QStringList{"<td><div align=\"right\">-$12.50</div></td>"}
+            << 3 << 1.0 << -12.5 << QStringList{"<td" + num("-12.50") + "><div align=\"right\">-$12.50</div></td>"}
             << QStringList{"<td><b><div"};
         QTest::newRow("kind 6 blank limits and result")
             << 6 << 1.0 << 12.5 << QStringList{"-$0.50"} << QStringList{bold, "$20.00", refs("unlimited")};
@@ -198,11 +208,11 @@ private slots:
         host->languageKind = language;
         auto r = byType();
         const QString html = tables(*r);
-        QVERIFY2(html.contains(QStringLiteral("<td>&nbsp;</td><td><div align=\"right\">") + withdrawal +
+        QVERIFY2(html.contains("<td>&nbsp;</td><td" + num("-250.00") + "><div align=\"right\">" + withdrawal +
                                QStringLiteral("</div></td></tr>")),
                  qPrintable(html));
         // The period total: withdrawals negated.
-        QVERIFY(html.contains(QStringLiteral("<td><div align='right'><b>") + withdrawal +
+        QVERIFY(html.contains("<td" + num("-250.00") + "><div align='right'><b>" + withdrawal +
                               QStringLiteral("</b></div></td></tr>")));
     }
 
@@ -246,8 +256,7 @@ private slots:
         QTest::addColumn<QStringList>("shown"); // bold totals
         // A float holds 1234567.875 and 200000.015625 here, and steps by a
         // whole unit above 8388608.
-        QTest::newRow("one result") << QList<double>{1234567.891} << QList<double>{}
-                                    << QStringList{"$1,234,567.89"};
+        QTest::newRow("one result") << QList<double>{1234567.891} << QList<double>{} << QStringList{"$1,234,567.89"};
         QTest::newRow("results summed past a float's cents")
             << QList<double>{8388607.99, 0.02} << QList<double>{} << QStringList{"$8,388,608.01"};
         QTest::newRow("a deposit") << QList<double>{} << QList<double>{200000.01} << QStringList{"$200,000.01"};
@@ -291,8 +300,10 @@ private slots:
         payback.first = "GBP";
         payback.commission = -1.25;
         r->InitPacketType_W(Packet(182, WideBody(1, 3, {op(1, 100000), op(12, 2.5)})));
-        r->InitPacketType_W(Packet(182, WideBody(2, 3, {op(6, -100000, 12.5), Trade("GBP", "USD", 5000, 1.5, 0.5), jpy})));
-        r->InitPacketType_W(Packet(182, WideBody(3, 3, {gbp, payback, cross, Money(500, 1, QStringLiteral("Deposit"))})));
+        r->InitPacketType_W(
+            Packet(182, WideBody(2, 3, {op(6, -100000, 12.5), Trade("GBP", "USD", 5000, 1.5, 0.5), jpy})));
+        r->InitPacketType_W(
+            Packet(182, WideBody(3, 3, {gbp, payback, cross, Money(500, 1, QStringLiteral("Deposit"))})));
         QVERIFY(r->isReadyReport());
         QCOMPARE(int(r->pairLists.size()), 5);
         const QString html = tables(*r);
@@ -317,10 +328,16 @@ private slots:
         // Commission is shown negated; a closed position's own line (kind 6)
         // adds no result.
         const List lists[] = {
-            {QStringLiteral("EUR vs. USD"), {&eur[0], &eur[1], &eur[2]}, QStringLiteral("-$1.50"), QStringLiteral("$0.00")},
+            {QStringLiteral("EUR vs. USD"),
+             {&eur[0], &eur[1], &eur[2]},
+             QStringLiteral("-$1.50"),
+             QStringLiteral("$0.00")},
             {QStringLiteral("GBP vs. USD"), {&gbpFirst[0]}, QStringLiteral("-$0.50"), QStringLiteral("$1.50")},
             {QStringLiteral("USD vs. JPY"), {&yen[0]}, QStringLiteral("-$0.75"), QStringLiteral("-$7.25")},
-            {QStringLiteral("GBP vs. USD"), {&gbpLater[0], &gbpLater[1]}, QStringLiteral("$1.00"), QStringLiteral("$4.00")},
+            {QStringLiteral("GBP vs. USD"),
+             {&gbpLater[0], &gbpLater[1]},
+             QStringLiteral("$1.00"),
+             QStringLiteral("$4.00")},
             {QStringLiteral("EUR vs. JPY"), {&eurYen[0]}, QStringLiteral("-$0.50"), QStringLiteral("$2.00")},
         };
         QCOMPARE(eur[2].kind, 6);
@@ -338,16 +355,16 @@ private slots:
                 refs(QStringLiteral("Total on the currency pair")) +
                 QStringLiteral(":</b></div></td><td>&nbsp;</td> <td>&nbsp;</td><td><div align=\"center\"><b>") +
                 refs(list.name) + QStringLiteral("</b></div></td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td>") +
-                QStringLiteral("<td><div align=\"right\"><b>") + list.commission +
-                QStringLiteral("</b></div></td><td><div align=\"right\"><b>") + list.result +
-                QStringLiteral("</b></div></td></tr>");
+                "<td" + num(QString(list.commission).remove('$')) + "><div align=\"right\"><b>" + list.commission +
+                "</b></div></td><td" + num(QString(list.result).remove('$')) + "><div align=\"right\"><b>" +
+                list.result + QStringLiteral("</b></div></td></tr>");
             const int found = html.indexOf(rows + totals, at);
             QVERIFY2(found >= at, qPrintable(list.name + QStringLiteral(" after ") + QString::number(at)));
             at = found + rows.size() + totals.size();
         }
         const QString all = refs(QStringLiteral("Total on all currency pairs")) + QStringLiteral(":</b></div></td>") +
-            QStringLiteral("<td>&nbsp;</td>").repeated(6) + QStringLiteral("<td><div align=\"right\"><b>-$2.25") +
-            QStringLiteral("</b></div></td><td><div align=\"right\"><b>$0.25</b></div></td></tr>");
+            QStringLiteral("<td>&nbsp;</td>").repeated(6) + "<td" + num("-2.25") + "><div align=\"right\"><b>-$2.25" +
+            "</b></div></td><td" + num("0.25") + "><div align=\"right\"><b>$0.25</b></div></td></tr>";
         QVERIFY2(html.indexOf(all, at) > at, qPrintable(html.mid(at, 600)));
         QCOMPARE(r->commissionTotal, 2.25);
         QCOMPARE(r->resultTotal, 0.25);

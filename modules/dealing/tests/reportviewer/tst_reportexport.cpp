@@ -1,12 +1,20 @@
 // The statement handed to a spreadsheet program: the file under the work
-// folder's "etc", the program from "transport.cfg" started on it, and the
-// warning box for everything that fails.
+// folder's "etc", the program from "transport.cfg" started on it or else the
+// desktop's opener, the warning box naming the file for everything that
+// fails, and the number cells a spreadsheet reads as numbers in any locale.
 #include "modkit/testing/scripteddialogs.h"
+#include "modkit/text/helpers.h"
 #include "modkit/ui/desktophelpers.h"
+#include "modules/dealing/reports/reportdata.h"
+#include "modules/dealing/tests/reports/statementbytes.h"
 #include "modules/dealing/tests/reportviewer/viewerfixture.h"
 #include "modules/dealing/window/exportreport.h"
 
+#include <QLocale>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTextEdit>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +58,47 @@ QStringList exported(const QString& folder)
 {
     return QDir(folder).entryList({"rep_*"}, QDir::Files);
 }
+
+const QString Unable =
+    QStringLiteral("Unable to export the report. Insufficient privilegesor requiered application is missing.");
+
+// The warning box's text when the file was written.
+QString namingBox(const QString& path)
+{
+    return Unable + QStringLiteral("\n\nThe report was saved to the file \"%1\".").arg(path);
+}
+
+// A cell of the page as a spreadsheet reads it: its attributes and its
+// text without the markup.
+struct Cell
+{
+    QString attributes;
+    QString text;
+    QString attribute(const QString& name) const
+    {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("(?:^|\\s)") + QRegularExpression::escape(name) +
+                               QStringLiteral("=\"([^\"]*)\""))
+                .match(attributes);
+        return m.hasMatch() ? m.captured(1) : QString();
+    }
+};
+
+QVector<Cell> cellsOf(const QString& page)
+{
+    QVector<Cell> cells;
+    const QRegularExpression td(QStringLiteral("<td([^>]*)>(.*?)</td>"),
+                                QRegularExpression::DotMatchesEverythingOption |
+                                    QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    for (auto it = td.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString text = m.captured(2);
+        text.remove(tag);
+        cells.push_back({m.captured(1), text.trimmed()});
+    }
+    return cells;
+}
 } // namespace
 
 class TestReportExport : public QObject
@@ -59,7 +108,10 @@ class TestReportExport : public QObject
     std::unique_ptr<fxtest::TestEnvironment> env;
     std::unique_ptr<CLoggedSession> logged;
     QList<QStringList> started;
+    QList<QUrl> opened;
+    bool openerOpens = false;
     std::function<bool(const QString&, const QStringList&)> realStarter;
+    std::function<bool(const QUrl&)> realOpener;
 
     void recordStarts()
     {
@@ -70,9 +122,20 @@ class TestReportExport : public QObject
     }
 
 private slots:
-    void initTestCase() { realStarter = DesktopLauncher::programStarter(); }
+    void initTestCase()
+    {
+        realStarter = DesktopLauncher::programStarter();
+        realOpener = DesktopLauncher::desktopOpener();
+    }
     void init()
     {
+        // Nothing outside is ever opened: the desktop's opener is noted.
+        opened.clear();
+        openerOpens = false;
+        DesktopLauncher::desktopOpener() = [this](const QUrl& url) {
+            opened << url;
+            return openerOpens;
+        };
         env = std::make_unique<fxtest::TestEnvironment>();
         QVERIFY(env->IsValid());
         dealing::setSoundPlayer([](int, const QString&) {});
@@ -84,6 +147,7 @@ private slots:
     void cleanup()
     {
         DesktopLauncher::programStarter() = realStarter;
+        DesktopLauncher::desktopOpener() = realOpener;
         logged.reset();
         env.reset();
         dealing::setSoundPlayer(nullptr);
@@ -121,6 +185,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
         QCOMPARE(readAll(record), "1\n" + path.toLocal8Bit() + "\n");
         QVERIFY(dialogs.boxes().isEmpty());
+        QVERIFY(opened.isEmpty());
     }
 
     // The statement as the session holds it at the export, not the page on
@@ -141,8 +206,9 @@ private slots:
     }
 
     // A configuration without the section gains it with the default program
-    // (CRLF lines); that program being absent, the box shows once and the
-    // file stays.
+    // (CRLF lines); that program being absent, the desktop's opener is
+    // tried, and that failing too the box shows once, naming the file that
+    // stays.
     void missingKeyAdded()
     {
         if (QFile::exists(excel::Export::DefaultProgram))
@@ -158,12 +224,13 @@ private slots:
         QCOMPARE(config.count('\n'), config.count("\r\n"));
         QCOMPARE(dialogs.boxes().size(), 1);
         QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("Error"));
-        QCOMPARE(
-            dialogs.boxes()[0].text,
-            QStringLiteral("Unable to export the report. Insufficient privilegesor requiered application is missing."));
+        const QStringList files = exported(viewer.work + "/etc");
+        QCOMPARE(files.size(), 1);
+        const QString path = viewer.work + "/etc/" + files[0];
+        QCOMPARE(dialogs.boxes()[0].text, namingBox(path));
         QVERIFY(!dialogs.boxes()[0].hasParent);
         QVERIFY(started.isEmpty());
-        QCOMPARE(exported(viewer.work + "/etc").size(), 1);
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
     }
 
     void refused_data()
@@ -182,9 +249,10 @@ private slots:
         QTest::newRow("no configuration") << "%1/recorder.sh" << true << false << false << true;
         QTest::newRow("unwritable folder") << "%1/recorder.sh" << true << true << true << false;
     }
-    // Anything but an absolute path to an executable file, a missing
-    // configuration or a file that cannot be written: the box, and nothing
-    // is started.
+    // Anything but an absolute path to an executable file, or a missing
+    // configuration: nothing is started, the desktop's opener is tried and,
+    // failing, the box names the file. A file that cannot be written: the
+    // box alone.
     void refused()
     {
         QFETCH(QString, program);
@@ -211,7 +279,170 @@ private slots:
         QCOMPARE(dialogs.boxes().size(), 1);
         QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("Error"));
         QVERIFY(started.isEmpty());
-        QCOMPARE(exported(viewer.work + "/etc").size(), fileStays ? 1 : 0);
+        const QStringList files = exported(viewer.work + "/etc");
+        QCOMPARE(files.size(), fileStays ? 1 : 0);
+        if (fileStays) {
+            const QString path = viewer.work + "/etc/" + files[0];
+            QCOMPARE(dialogs.boxes()[0].text, namingBox(path));
+            QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+        } else {
+            QCOMPARE(dialogs.boxes()[0].text, Unable);
+            QVERIFY(opened.isEmpty());
+        }
+    }
+
+    void missingProgramGoesToOpener_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("missing program, opened") << QByteArray("[IDS_REPORT]\r\nPathExe=%1/absent\r\n") << true;
+        QTest::newRow("missing program, not opened") << QByteArray("[IDS_REPORT]\r\nPathExe=%1/absent\r\n") << false;
+        QTest::newRow("default program") << QByteArray("[SERVERS]\r\nHost=127.0.0.1\r\n") << true;
+    }
+    // The configured program missing, the file goes to the desktop's
+    // opener: opened, nothing more is said; not opened, the box names the
+    // file written.
+    void missingProgramGoesToOpener()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(bool, opens);
+        if (!config.contains("PathExe") && QFile::exists(excel::Export::DefaultProgram))
+            QSKIP("A spreadsheet program is installed at the default path.");
+        recordStarts();
+        openerOpens = opens;
+        QVERIFY(writeFile(env->Path() + "/transport.cfg", QString::fromLatin1(config).arg(env->Path()).toLocal8Bit(),
+                          Plain));
+        CTestViewer viewer(logged->session.get(), nullptr, env->Path());
+        fxtest::CScriptedDialogs dialogs;
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "StartExecl"));
+        const QStringList files = exported(viewer.work + "/etc");
+        QCOMPARE(files.size(), 1);
+        const QString path = viewer.work + "/etc/" + files[0];
+        QCOMPARE(readAll(path), viewer.GenerateReport().toUtf8());
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QVERIFY(opened[0].isLocalFile());
+        QVERIFY(started.isEmpty());
+        if (opens) {
+            QVERIFY(dialogs.boxes().isEmpty());
+        } else {
+            QCOMPARE(dialogs.boxes().size(), 1);
+            QCOMPARE(dialogs.boxes()[0].text, namingBox(path));
+        }
+    }
+
+    void numbersAndTimesInLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << "C";
+        QTest::newRow("de_DE") << "de_DE";
+        QTest::newRow("fr_FR") << "fr_FR";
+    }
+    // In any locale of the terminal, every number cell of the exported page
+    // carries its value in the form a spreadsheet reads whatever its own
+    // locale, next to the text the trader sees; and each row's time keeps
+    // its seconds and a four-digit year, on screen and in the page.
+    void numbersAndTimesInLocale()
+    {
+        QFETCH(QString, locale);
+        // The terminal takes its locale from the environment, once: each
+        // locale is a run of this program of its own.
+        if (qEnvironmentVariable("FX_EXPORT_LOCALE") != locale) {
+            const QString name = locale + QStringLiteral(".UTF-8");
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LC_ALL"), name);
+            environment.insert(QStringLiteral("LANG"), name);
+            environment.insert(QStringLiteral("FX_EXPORT_LOCALE"), locale);
+            QProcess run;
+            run.setProcessEnvironment(environment);
+            run.setProcessChannelMode(QProcess::MergedChannels);
+            const QString function =
+                QStringLiteral("numbersAndTimesInLocale:") + QLatin1String(QTest::currentDataTag());
+            run.start(QCoreApplication::applicationFilePath(), {function});
+            QVERIFY(run.waitForFinished(180000));
+            const QByteArray output = run.readAll();
+            QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TestReportExport::" + function.toLatin1().replace(':', '(') + ")"),
+                     output.constData());
+            return;
+        }
+        const QLocale shown;
+        QCOMPARE(QLocale::system().name(), QLocale(locale).name());
+        QCOMPARE(shown.name(), QLocale::system().name());
+        // Thousands grouped, as the finding's sizes were.
+        QCOMPARE(shown.toString(10000).size(), 6);
+        using namespace statementbytes;
+        // 9 December 2025, 11:19:16 and 11:19:47.
+        const double day = 46000.0;
+        Op trade = Trade("EUR", "USD", 10000, 0, 4);
+        trade.time = day + (11 * 3600 + 19 * 60 + 16) / 86400.0;
+        trade.balance = 4996;
+        trade.currentResult = -12.5;
+        Op close = Trade("EUR", "USD", -10000, 20, 0);
+        close.kind = 2;
+        close.time = day + (11 * 3600 + 19 * 60 + 47) / 86400.0;
+        close.balance = 5016;
+        logged->session->reports().InitPacketTime_W(Packet(181, WideBody(1, 1, {trade, close})));
+        FillStatement(*logged, 5000, 5016);
+        recordStarts();
+        QVERIFY(writeFile(env->Path() + "/transport.cfg", "[IDS_REPORT]\r\nPathExe=/bin/true\r\n", Plain));
+        CTestViewer viewer(logged->session.get(), nullptr, env->Path());
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "StartExecl"));
+        QCOMPARE(started.size(), 1);
+        const QString page = QString::fromUtf8(readAll(started[0][1]));
+        QVERIFY(page.startsWith(QStringLiteral("<html xmlns:x=\"urn:schemas-microsoft-com:office:excel\">")));
+
+        // The value each number cell gives a spreadsheet, by the text shown.
+        QMap<QString, QStringList> values;
+        for (const Cell& cell : cellsOf(page)) {
+            const QString value = cell.attribute(QStringLiteral("sdval"));
+            if (value.isEmpty())
+                continue;
+            QCOMPARE(cell.attribute(QStringLiteral("x:num")), value);
+            // Read in English (US), whatever the spreadsheet's own language.
+            QVERIFY2(cell.attribute(QStringLiteral("sdnum")).startsWith(QStringLiteral("1033;")),
+                     qPrintable(cell.attributes));
+            bool ok = false;
+            QLocale::c().toDouble(value, &ok);
+            QVERIFY2(ok, qPrintable(value));
+            values[value] << cell.text;
+        }
+        const QString dollar = QStringLiteral("$");
+        struct Expected
+        {
+            const char* value;
+            QString text;
+        };
+        const Expected expected[] = {
+            {"10000", shown.toString(10000)}, // size
+            {"1.2346", shown.toString(1.2346, 'f', 4)}, // price
+            {"-4.00", QStringLiteral("-") + dollar + shown.toString(4.0, 'f', 2)}, // commission
+            {"4996.00", dollar + shown.toString(4996.0, 'f', 2)}, // balance after the trade
+            {"20.00", dollar + shown.toString(20.0, 'f', 2)}, // trade result
+            {"-12.50", QStringLiteral("-") + dollar + shown.toString(12.5, 'f', 2)}, // current result
+            {"5000.00", dollar + shown.toString(5000.0, 'f', 2)}, // opening balance
+            {"5016.00", dollar + shown.toString(5016.0, 'f', 2)}, // closing balance
+        };
+        for (const Expected& e : expected) {
+            const QStringList texts = values.value(QLatin1String(e.value));
+            QVERIFY2(!texts.isEmpty(), qPrintable(QStringLiteral("%1 in\n%2").arg(e.value, page)));
+            QVERIFY2(texts.contains(e.text), qPrintable(e.text + " / " + texts.join(" | ")));
+        }
+        // A cell of words carries no number.
+        for (const Cell& cell : cellsOf(page))
+            if (cell.text.contains(QStringLiteral("&#")))
+                QVERIFY2(cell.attribute(QStringLiteral("sdval")).isEmpty(), qPrintable(cell.text));
+
+        // Each row's time, in the page and on screen.
+        viewer.InitData();
+        const QString screen = viewer.pageView()->toPlainText();
+        for (const char* seconds : {"11:19:16", "11:19:47"}) {
+            bool inPage = false;
+            for (const Cell& cell : cellsOf(page))
+                inPage = inPage || (cell.text.contains(QLatin1String(seconds)) && cell.text.contains("2025"));
+            QVERIFY2(inPage, qPrintable(page));
+            QVERIFY2(screen.contains(QLatin1String(seconds)), qPrintable(screen));
+        }
+        QCOMPARE(screen.count(QStringLiteral("2025")), 2);
     }
 
     // Without a work folder nothing is written (the target would be the

@@ -49,9 +49,10 @@ private slots:
         CTestViewer viewer(game->session.get(), &opener, game->env->Path());
         QCOMPARE(viewer.windowTitle(), QStringLiteral("GAME MODE! Transaction report"));
         viewer.InitData();
-        QVERIFY(viewer.page().startsWith(QStringLiteral(
-            "<html><head><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><style "
-            "type=\"text/css\">td.corrData {mso-number-format:\"@\"}</style></head><body>")));
+        QVERIFY(viewer.page().startsWith(
+            QStringLiteral("<html xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><head><META "
+                           "http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><style "
+                           "type=\"text/css\">td.corrData {mso-number-format:\"@\"}</style></head><body>")));
         const QString shown = viewer.pageView()->toPlainText();
         QVERIFY2(shown.contains(QStringLiteral("StatementTrader")), qPrintable(shown));
         QVERIFY(shown.contains(QStringLiteral("Account balance at the beginning of period")));

@@ -27,9 +27,9 @@
 using namespace dealingtest;
 
 namespace {
-const QString Head =
-    QStringLiteral("<html><head><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><style "
-                   "type=\"text/css\">td.corrData {mso-number-format:\"@\"}</style></head><body>");
+const QString Head = QStringLiteral("<html xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><head><META "
+                                    "http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><style "
+                                    "type=\"text/css\">td.corrData {mso-number-format:\"@\"}</style></head><body>");
 
 QString units(std::initializer_list<ushort> list)
 {

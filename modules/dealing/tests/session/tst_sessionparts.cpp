@@ -381,8 +381,10 @@ private slots:
             H("Email") + " : </b></div></td><td>" + H("a@b") + "</td></tr>" + "<tr><td ><div align=\"right\"><b>" +
             H("Type of Report") + " : </b></div></td><td> , </td></tr>" +
             "<tr><td width=\"33%\"><div align=\"right\"><b>" + H("Account balance at the beginning of period") +
-            ":</b></div></td><td width=\"67%\">" + start + "</td></tr>" + "<tr><td><div align=\"right\"><b>" +
-            H("Account balance at the end of period") + ":</b></div></td><td>" + end + "</td></tr>" + "</table></font>";
+            ":</b></div></td><td width=\"67%\" sdval=\"1000.00\" sdnum=\"1033;1033;#,##0.00\" x:num=\"1000.00\">" +
+            start + "</td></tr>" + "<tr><td><div align=\"right\"><b>" + H("Account balance at the end of period") +
+            ":</b></div></td><td sdval=\"1234.50\" sdnum=\"1033;1033;#,##0.00\" x:num=\"1234.50\">" + end +
+            "</td></tr>" + "</table></font>";
         QCOMPARE(html, expected);
         // Kind 1: no name and e-mail rows.
         session.userInfo().accountKind = 1;

@@ -93,6 +93,19 @@ QByteArray endFrame()
     return frameOf(199, Bytes().i32(77).data());
 }
 
+// The opening and closing balances of a start frame.
+QPair<double, double> balancesOf(const QByteArray& start)
+{
+    QDataStream in(bodyOf(start));
+    in.setByteOrder(QDataStream::LittleEndian);
+    in.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    qint32 id = 0;
+    quint8 type = 0, order = 0;
+    double opening = -1, closing = -1;
+    in >> id >> type >> order >> opening >> closing;
+    return {opening, closing};
+}
+
 QVector<ParsedRow> allRows(const std::vector<QByteArray>& frames)
 {
     QVector<ParsedRow> rows;
@@ -120,6 +133,8 @@ private slots:
     void groupedByInstrumentThenBalance();
     void marginCallAndPaybackRows();
     void longTextsAreCut();
+    void periodBalances_data();
+    void periodBalances();
 };
 
 void tst_Reports::nothingSelectedGivesStartAndEnd_data()
@@ -142,7 +157,9 @@ void tst_Reports::nothingSelectedGivesStartAndEnd()
     const std::vector<QByteArray> frames =
         account->GetReport(request(fixture.clock - 2, fixture.clock - 1, operationType, 0));
     QCOMPARE(int(frames.size()), 2);
-    QCOMPARE(frames[0], startFrame(operationType, 0, account->getDepo()));
+    // Nothing booked up to the period's end: it opens and closes on the
+    // start deposit.
+    QCOMPARE(frames[0], startFrame(operationType, 0, 5000.0));
     QCOMPARE(frames[1], endFrame());
 }
 
@@ -347,6 +364,68 @@ void tst_Reports::longTextsAreCut()
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].textBytes, 254);
     QCOMPARE(rows[0].text, QString(126, QChar('w')));
+}
+
+void tst_Reports::periodBalances_data()
+{
+    // Periods against the bookings at first, +0.5, two at +1.0 and one at
+    // +1.5 days; the balances named by the index of the booked row that
+    // carries them (-1: the start deposit).
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<int>("opening");
+    QTest::addColumn<int>("closing");
+    QTest::addColumn<int>("operationType");
+    QTest::newRow("before the first deal") << -5.0 << -1.0 << -1 << -1 << 0;
+    QTest::newRow("before the first deal, grouped") << -5.0 << -1.0 << -1 << -1 << 1;
+    QTest::newRow("ending between deals") << -5.0 << 0.75 << -1 << 1 << 0;
+    QTest::newRow("ending between deals, grouped") << -5.0 << 0.75 << -1 << 1 << 1;
+    QTest::newRow("between deals on both ends") << 0.25 << 1.25 << 0 << 3 << 0;
+    QTest::newRow("between deals, nothing within") << 0.6 << 0.9 << 1 << 1 << 0;
+    QTest::newRow("ending at two deals' time, grouped") << 0.25 << 1.0 << 0 << 3 << 1;
+    QTest::newRow("after the last deal") << 2.0 << 3.0 << 4 << 4 << 0;
+    QTest::newRow("everything") << -5.0 << 2.0 << -1 << 4 << 0;
+}
+
+// A statement for a period opens with the balance the last row before it
+// carries and closes with that of its own last row, whatever the balance
+// is today.
+void tst_Reports::periodBalances()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(int, opening);
+    QFETCH(int, closing);
+    QFETCH(int, operationType);
+    BookFixture fixture(7.5f);
+    auto account = fixture.account();
+    const double first = fixture.clock;
+    ntPositionConfirmComm comm;
+    CPositionNlf euro = fixture.position(EURUSD, 1.0, 13000.0f);
+    account->AddPosition(euro, comm);
+    fixture.clock = first + 0.5;
+    QVERIFY(account->ChangeDepo(6000.0f));
+    fixture.clock = first + 1.0;
+    CPositionNlf franc = fixture.position(USDCHF, -1.0, 12000.0f);
+    account->AddPosition(franc, comm);
+    QVERIFY(account->ChangeDepo(6500.0f));
+    fixture.clock = first + 1.5;
+    QVERIFY(account->ChangeDepo(7000.0f));
+
+    const QVector<ParsedRow> booked = allRows(account->GetReport(request(0, fixture.clock)));
+    QCOMPARE(booked.size(), 5);
+    QVector<double> carried;
+    for (const ParsedRow& row : booked)
+        carried << row.balance;
+    // Each booking moved the balance: a period's balances are told apart.
+    for (int i = 0; i < carried.size(); ++i)
+        QVERIFY(carried[i] != (i ? carried[i - 1] : 5000.0));
+    const std::vector<QByteArray> frames = account->GetReport(request(first + from, first + to, operationType));
+    QVERIFY(frames.size() >= 2);
+    const QPair<double, double> balances = balancesOf(frames[0]);
+    QCOMPARE(balances.first, opening < 0 ? 5000.0 : carried[opening]);
+    QCOMPARE(balances.second, closing < 0 ? 5000.0 : carried[closing]);
+    QCOMPARE(account->getDepo(), carried.last());
 }
 
 QTEST_MAIN(tst_Reports)
