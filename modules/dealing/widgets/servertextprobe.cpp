@@ -135,9 +135,9 @@ void layOut(Job& job)
     if (job.abandoned)
         return;
     parsed.setHtml(job.markup);
-    step(dealing::ServerLayoutStep::Copying, &font);
     if (job.abandoned)
         return;
+    step(dealing::ServerLayoutStep::Copying, &font);
     const QTextDocumentFragment copied(&parsed);
     ProbeDocument shown;
     setUp(shown, font, job);
