@@ -709,10 +709,10 @@ private slots:
         g_dearWidth = width;
         dealing::SetServerLayoutProbeHook(&holdAtTheDearStep);
         CMyDealerMessage window(nullptr, Ordinary, nullptr);
-        QVERIFY(g_entered.tryAcquire(1, 0));
         QTextDocument* document = window.view()->document();
         QVERIFY2(document->toPlainText().startsWith(dealing::FormattingLeftOutLine()), qPrintable(document->toPlainText()));
         QVERIFY(!anyMarkup(document));
+        QVERIFY(g_entered.tryAcquire(1, 0));
     }
 
     // The window keeps no more messages than laying them all out again at a
