@@ -787,7 +787,7 @@ private slots:
         QCOMPARE(dealing::ProbeServerLayout(QStringLiteral("<b>Second</b> notice"), layout),
                  dealing::ServerLayoutProbe::OverBudget);
         letTheWorkerGo();
-        QTRY_VERIFY_WITH_TIMEOUT(dealing::ServerTextProbeWarm(), Bound);
+        // Once the text ended, so had the warm-up before it.
         QVERIFY(dealing::WaitForServerLayoutProbe(Bound));
         bool warmed = false;
         bool secondReadAfter = false;
@@ -797,6 +797,7 @@ private slots:
         }
         QVERIFY(warmed);
         QVERIFY(secondReadAfter);
+        QVERIFY(dealing::ServerTextProbeWarm());
     }
 
     // The dealer's window lays its messages out once for each change of its
