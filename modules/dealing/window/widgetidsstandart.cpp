@@ -773,15 +773,21 @@ void CWidgetIdsStandart::openDealerMessage()
 {
     QStringList texts;
     texts.swap(m_dealerLeft);
+    int handed = 0;
     try {
-        m_dealerMessage = new CMyDealerMessage(m_session.get(), texts.takeFirst(), this);
+        m_dealerMessage = new CMyDealerMessage(m_session.get(), texts.first(), this);
         connect(m_dealerMessage.data(), &CMyDealerMessage::messageNotShown, this,
                 &CWidgetIdsStandart::forgetDealerMessage);
-        for (const QString& text : qAsConst(texts))
-            m_dealerMessage->AddMessage(text);
+        for (handed = 1; handed < texts.size(); ++handed)
+            m_dealerMessage->AddMessage(texts.at(handed));
         m_dealerMessage->show();
     } catch (...) {
         idsLog().addMessage(QStringLiteral("Unknown throw in <CWidgetIdsStandart::ShowDealerMessage>"), 0);
+        // Those no window took are not shown, and may come again.
+        for (int i = handed; i < texts.size(); ++i) {
+            CMyDealerMessage::LogNotShown(texts.at(i));
+            forgetDealerMessage(texts.at(i));
+        }
     }
 }
 
