@@ -703,6 +703,9 @@ private slots:
     {
         QFETCH(int, step);
         QFETCH(int, width);
+        // The view's fonts are loaded before the hook holds a layout.
+        CMyDealerMessage::WarmUp();
+        QTRY_VERIFY_WITH_TIMEOUT(dealing::ServerTextProbeWarm(), Bound);
         // Long enough for the steps that are not dear, on a loaded machine.
         dealing::SetServerTextLayoutBudget(2000);
         g_dearStep = dealing::ServerLayoutStep(step);
@@ -717,13 +720,13 @@ private slots:
 
     // The window keeps no more messages than laying them all out again at a
     // maximised window's width costs half the budget: each here takes the
-    // probe at least 40 % of the budget there, so no more than two stay.
-    // The newest always stays.
+    // probe at least 30 % of the budget there, so that any two cost more,
+    // and only the newest stays.
     void keptMessagesBoundedByTheirCost()
     {
         const int budget = 2000;
         dealing::SetServerTextLayoutBudget(budget);
-        g_maximisedMs = budget * 2 / 5;
+        g_maximisedMs = budget * 3 / 10;
         dealing::SetServerLayoutProbeHook(&slowWhenMaximised);
         auto message = [](int i) { return QStringLiteral("<b>Dear</b> notice %1").arg(i); };
         CMyDealerMessage window(nullptr, message(1), nullptr);
@@ -732,8 +735,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window.waitingMessages(), 0, Bound);
         QTextDocument* document = window.view()->document();
         QVERIFY(!document->toPlainText().contains(dealing::FormattingLeftOutLine()));
-        QVERIFY(window.messages().size() <= 2);
-        QCOMPARE(window.messages().last(), message(4));
+        QCOMPARE(window.messages(), QStringList{message(4)});
         QVERIFY(document->toPlainText().startsWith(QStringLiteral("Dear notice 4")));
         QVERIFY(!document->toPlainText().contains(QStringLiteral("notice 1")));
     }
