@@ -713,7 +713,8 @@ private slots:
         dealing::SetServerLayoutProbeHook(&holdAtTheDearStep);
         CMyDealerMessage window(nullptr, Ordinary, nullptr);
         QTextDocument* document = window.view()->document();
-        QVERIFY2(document->toPlainText().startsWith(dealing::FormattingLeftOutLine()), qPrintable(document->toPlainText()));
+        QVERIFY2(document->toPlainText().startsWith(dealing::FormattingLeftOutLine()),
+                 qPrintable(document->toPlainText()));
         QVERIFY(!anyMarkup(document));
         QVERIFY(g_entered.tryAcquire(1, 0));
     }
