@@ -32,8 +32,9 @@ const QString Separator =
 // The window keeps the newest messages up to these bounds.
 const int MaxKeptMessages = 50;
 const int MaxKeptCharacters = 65536;
-// Messages waiting for their turn past this many are shown as their words.
-const int MostWaitingWithMarkup = MaxKeptMessages;
+// As many messages wait for their turn as the window keeps: an older one
+// would be taken out again as those behind it go in.
+const int MostWaiting = MaxKeptMessages;
 
 QFont viewFont()
 {
@@ -98,6 +99,15 @@ CMyDealerMessage::CMyDealerMessage(CIdsObject* session, const QString& text, QWi
     connect(m_view, &QTextBrowser::anchorClicked, this, &CMyDealerMessage::MyLinkClicked);
 }
 
+CMyDealerMessage::~CMyDealerMessage()
+{
+    try {
+        leaveWaiting();
+    } catch (...) {
+        // Nothing may leave a destructor.
+    }
+}
+
 void CMyDealerMessage::WarmUp()
 {
     dealing::WarmServerTextProbe({viewFont(), QApplication::font()});
@@ -105,20 +115,44 @@ void CMyDealerMessage::WarmUp()
 
 // Messages of one burst come in one event: each takes its own turn of the
 // event loop, in order, so that the screen waits for one probe and lays one
-// message out a turn however many come.
+// message out a turn however many come. However many come, the newest wait:
+// a flood costs the window no more than the messages it can keep.
 void CMyDealerMessage::AddMessage(const QString& text)
 {
     m_waiting.append(text);
+    while (m_waiting.size() > MostWaiting) {
+        const QString dropped = m_waiting.takeFirst();
+        LogNotShown(dropped);
+        emit messageNotShown(dropped);
+    }
     if (!m_turnTaken)
         showWaiting();
+}
+
+void CMyDealerMessage::LogNotShown(const QString& text)
+{
+    dealproto::LogMessage(QStringLiteral("Dealer message not shown: ") + text.left(200), 0);
+}
+
+QStringList CMyDealerMessage::takeWaiting()
+{
+    QStringList waiting;
+    waiting.swap(m_waiting);
+    return waiting;
+}
+
+// What still waits when the window goes, and nobody took, is logged.
+void CMyDealerMessage::leaveWaiting()
+{
+    for (const QString& text : takeWaiting())
+        LogNotShown(text);
 }
 
 void CMyDealerMessage::showWaiting()
 {
     if (m_waiting.isEmpty())
         return;
-    const bool asWords = m_waiting.size() > MostWaitingWithMarkup;
-    keep(m_waiting.takeFirst(), asWords);
+    keep(m_waiting.takeFirst());
     m_turnTaken = true;
     QTimer::singleShot(0, this, [this] {
         dealing::Guarded("CMyDealerMessage::showWaiting", [this] {
@@ -133,11 +167,10 @@ void CMyDealerMessage::showWaiting()
 // Each goes in as read on its own, so whatever markup a message leaves open
 // ends with it and never reaches the older ones. The oldest leave the window
 // once the bounds are passed; the newest always stays.
-void CMyDealerMessage::keep(const QString& text, bool asWords)
+void CMyDealerMessage::keep(const QString& text)
 {
     qint64 cost = 0;
-    const QTextDocumentFragment fragment =
-        asWords ? dealing::ServerWordsFragment(text) : dealing::ServerFragmentFor(m_view, text, &cost);
+    const QTextDocumentFragment fragment = dealing::ServerFragmentFor(m_view, text, &cost);
     QTextCursor cursor(m_view->document());
     cursor.beginEditBlock();
     if (!m_messages.isEmpty()) {
@@ -223,14 +256,22 @@ void CMyDealerMessage::SendMessageForClose()
     dealing::SendClosingNotice(m_notify, events::DealerMessageClosed);
 }
 
+// The parent takes what still waits as it hears of the closing; a closed
+// window puts nothing more in.
 void CMyDealerMessage::accept()
 {
-    dealing::Guarded("CMyDealerMessage::accept", [this] { SendMessageForClose(); });
+    dealing::Guarded("CMyDealerMessage::accept", [this] {
+        SendMessageForClose();
+        leaveWaiting();
+    });
     QDialog::accept();
 }
 
 void CMyDealerMessage::reject()
 {
-    dealing::Guarded("CMyDealerMessage::reject", [this] { SendMessageForClose(); });
+    dealing::Guarded("CMyDealerMessage::reject", [this] {
+        SendMessageForClose();
+        leaveWaiting();
+    });
     QDialog::reject();
 }

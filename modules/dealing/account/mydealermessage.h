@@ -22,11 +22,22 @@ class CMyDealerMessage : public QDialog
 public:
     // The parent (the dealing window) hears of the closing.
     CMyDealerMessage(CIdsObject* session, const QString& text, QWidget* parent);
+    // Messages still waiting for their turn are logged as not shown.
+    ~CMyDealerMessage() override;
 
     // Puts the message above those shown, under a grey rule: at once, or,
     // when one was put in during this turn of the event loop already, in a
-    // later turn, in order.
+    // later turn, in order. Of those waiting, only as many as the window
+    // keeps wait: the oldest past them are logged and told at once
+    // (messageNotShown), never shown.
     void AddMessage(const QString& text);
+    // Takes the messages still waiting for their turn, oldest first: the
+    // window puts them in no more. The parent takes them as the window
+    // closes; those it leaves are logged as not shown.
+    QStringList takeWaiting();
+    // Logs a message handed over that was never put in, as the window logs
+    // those it no longer shows.
+    static void LogNotShown(const QString& text);
     // Has the layout worker load the fonts of the window's view before the
     // first message comes.
     static void WarmUp();
@@ -42,6 +53,11 @@ public:
     // Messages handed over but not yet put in: they wait for later turns.
     int waitingMessages() const { return m_waiting.size(); }
 
+signals:
+    // A message handed over that will never be shown: as many newer ones
+    // came before its turn as the window keeps. It is logged already.
+    void messageNotShown(const QString& text);
+
 public slots:
     void accept() override;
     void reject() override;
@@ -54,8 +70,9 @@ protected:
 
 private:
     void SendMessageForClose();
+    void leaveWaiting();
     void showWaiting();
-    void keep(const QString& text, bool asWords);
+    void keep(const QString& text);
     void placeChildren();
 
     QWidget* m_notify;

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -84,6 +85,14 @@ public:
 // The width of a server text's view in a maximised window.
 constexpr qreal MaximisedWidth = 1600;
 
+// The test's hook, when one is set: the step, the family of the font it is
+// done in, and the width laid out at.
+void step(dealing::ServerLayoutStep what, const QFont* font = nullptr, qreal width = 0)
+{
+    if (const dealing::ServerLayoutProbeHook hook = g_hook.load())
+        hook(what, font ? font->family() : QString(), width);
+}
+
 void setUp(QTextDocument& document, const QFont& font, const Job& job)
 {
     document.setUndoRedoEnabled(false);
@@ -97,6 +106,10 @@ void setUp(QTextDocument& document, const QFont& font, const Job& job)
 // block of the text's main flow (a table is laid out whole, as one step).
 void layOutAt(QTextDocument& document, qreal width, const Job& job)
 {
+    if (g_hook.load()) {
+        const QFont font = document.defaultFont();
+        step(dealing::ServerLayoutStep::LayingOut, &font, width);
+    }
     document.setTextWidth(width);
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     for (QTextBlock block = document.begin(); block.isValid() && !job.abandoned; block = block.next())
@@ -118,13 +131,13 @@ void layOut(Job& job)
     font.fromString(job.font);
     ProbeDocument parsed;
     setUp(parsed, font, job);
-    if (const dealing::ServerLayoutProbeHook hook = g_hook.load())
-        hook();
+    step(dealing::ServerLayoutStep::Reading, &font);
     if (job.abandoned)
         return;
     parsed.setHtml(job.markup);
     if (job.abandoned)
         return;
+    step(dealing::ServerLayoutStep::Copying, &font);
     const QTextDocumentFragment copied(&parsed);
     ProbeDocument shown;
     setUp(shown, font, job);
@@ -153,6 +166,7 @@ void warmUp(const Job& job)
             return;
         QFont font;
         font.fromString(written);
+        step(dealing::ServerLayoutStep::Warming, &font);
         ProbeDocument document;
         setUp(document, font, job);
         document.setHtml(QString::fromUtf8(WarmUpMarkup));
@@ -177,10 +191,13 @@ void work(const std::shared_ptr<Job>& job)
         // Told by the screen's thread, which reads the outcome.
         threw = true;
     }
-    const std::lock_guard<std::mutex> lock(job->mutex);
-    job->done = true;
-    job->threw = threw;
-    job->ended.notify_all();
+    {
+        const std::lock_guard<std::mutex> lock(job->mutex);
+        job->done = true;
+        job->threw = threw;
+        job->ended.notify_all();
+    }
+    step(dealing::ServerLayoutStep::Ended);
 }
 
 // Whether the worker took the job up within the time.
@@ -281,13 +298,16 @@ public:
         job->width = width;
         for (const QString& family : qAsConst(families))
             m_warmFamilies.insert(family);
+        m_warming = job;
         hand(job);
     }
 
     // True unless a warm-up still runs.
     bool warmed()
     {
-        return !m_job || !m_job->warm || doneWithin(*m_job, 0);
+        if (m_warming && doneWithin(*m_warming, 0))
+            m_warming.reset();
+        return !m_warming;
     }
 
     // Waits for the last text's layout, stopped at its next step, at most
@@ -308,8 +328,9 @@ public:
     {
         if (!m_thread)
             return;
-        if (m_job)
-            m_job->abandoned = true;
+        for (const std::shared_ptr<Job>& job : {m_job, m_warming})
+            if (job)
+                job->abandoned = true;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_stopping = true;
@@ -319,12 +340,15 @@ public:
         delete m_thread;
         m_thread = nullptr;
         m_stopping = false;
-        // A text handed over but never ended has ended now.
-        if (m_job) {
-            const std::lock_guard<std::mutex> lock(m_job->mutex);
-            m_job->done = true;
+        // A text or warm-up handed over but never ended has ended now.
+        for (const std::shared_ptr<Job>& job : {m_job, m_warming}) {
+            if (job) {
+                const std::lock_guard<std::mutex> lock(job->mutex);
+                job->done = true;
+            }
         }
-        m_next.reset();
+        m_warming.reset();
+        m_next.clear();
         told();
     }
 
@@ -338,8 +362,12 @@ private:
             m_thread->start(QThread::LowPriority);
         }
         {
+            // A text handed while a warm-up still waits to be taken up goes
+            // after it: the families of that warm-up are taken as warm, and
+            // the text waits for it as for one that runs. Nothing else is
+            // handed over before the last one handed was taken up.
             const std::lock_guard<std::mutex> lock(m_mutex);
-            m_next = job;
+            m_next.push_back(job);
         }
         m_wake.notify_one();
     }
@@ -353,10 +381,11 @@ private:
                 std::shared_ptr<Job> job;
                 {
                     std::unique_lock<std::mutex> lock(m_mutex);
-                    m_wake.wait(lock, [this] { return m_stopping || m_next; });
+                    m_wake.wait(lock, [this] { return m_stopping || !m_next.empty(); });
                     if (m_stopping)
                         return;
-                    job = std::move(m_next);
+                    job = std::move(m_next.front());
+                    m_next.pop_front();
                 }
                 work(job);
             }
@@ -382,10 +411,11 @@ private:
 
     QThread* m_thread = nullptr;
     std::shared_ptr<Job> m_job; // the last text or warm-up handed over, by the screen's thread
+    std::shared_ptr<Job> m_warming; // the last warm-up handed over, until seen ended, by the screen's thread
     std::set<QString> m_warmFamilies; // the font families a warm-up was handed, by the screen's thread
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::shared_ptr<Job> m_next; // by the mutex
+    std::deque<std::shared_ptr<Job>> m_next; // handed over, not yet taken up, oldest first, by the mutex
     bool m_stopping = false; // by the mutex
 };
 
@@ -658,16 +688,6 @@ QTextDocumentFragment wordsFragment(const QString& markup)
     return QTextDocumentFragment(&shown);
 }
 } // namespace
-
-QTextDocumentFragment dealing::ServerWordsFragment(const QString& text)
-{
-    if (!Qt::mightBeRichText(text))
-        return plainFragment(text);
-    const ServerMarkup rewritten = RewriteServerMarkup(text);
-    if (!rewritten.refused.isEmpty())
-        return plainFragment(text);
-    return wordsFragment(rewritten.markup);
-}
 
 QTextDocumentFragment dealing::ServerFragmentFor(const QTextEdit* view, const QString& text, qint64* microseconds)
 {

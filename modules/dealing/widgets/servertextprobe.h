@@ -93,10 +93,6 @@ QString FormattingLeftOutLine();
 // a maximised window's width, in microseconds (otherwise 0).
 QTextDocumentFragment ServerFragmentFor(const QTextEdit* view, const QString& text,
                                         qint64* microseconds = nullptr);
-// The server's text without a probe: its plain words under the line saying
-// its formatting was left out when it is markup the tree keeps, otherwise
-// as ServerFragmentFor shows it.
-QTextDocumentFragment ServerWordsFragment(const QString& text);
 
 // Keeps the view at least as wide as a text's lines are probed at.
 void KeepServerTextWidth(QTextEdit* view);
@@ -106,8 +102,17 @@ void KeepServerTextWidth(QTextEdit* view);
 bool WaitForServerLayoutProbe(int milliseconds);
 // The probes' documents not yet freed.
 int ServerLayoutDocumentsAlive();
-// A test's hook, called in the worker before each layout begins: a hook
-// that waits holds the probe past any budget.
-using ServerLayoutProbeHook = void (*)();
+// The steps of the worker's work, as a test's hook is told of them.
+enum class ServerLayoutStep {
+    Reading, // a text's markup is about to be read
+    Copying, // about to be copied into a document as the view's
+    LayingOut, // about to be laid out at the width given
+    Warming, // the fonts of a family are about to be loaded
+    Ended // a text or a warm-up ended: the worker is about to wait for the next
+};
+// A test's hook, called in the worker before each step, with the family of
+// the step's font and the width a layout is done at: a hook that waits
+// holds the probe past any budget.
+using ServerLayoutProbeHook = void (*)(ServerLayoutStep step, const QString& family, qreal width);
 void SetServerLayoutProbeHook(ServerLayoutProbeHook hook);
 } // namespace dealing

@@ -635,6 +635,10 @@ void CWidgetIdsStandart::WndStopSession(int reason)
 {
     guarded("CWidgetIdsStandart::WndStopSession", [this, reason] {
         m_dealerCodes.clear();
+        // Those the window still had waiting are logged as it goes.
+        for (const QString& text : qAsConst(m_dealerLeft))
+            CMyDealerMessage::LogNotShown(text);
+        m_dealerLeft.clear();
         m_noModal.SetHideWidget(true);
         forgetSessionData();
         m_dead.clear();
@@ -721,28 +725,80 @@ void CWidgetIdsStandart::ShowDeadLifePosition()
     m_session->getDataPos().clearDead();
 }
 
+namespace {
 // Dealer messages are told apart by the checksum of their first 2048 local
-// 8-bit bytes; one already shown in this session is dropped.
+// 8-bit bytes.
+bool dealerMessageCode(const QString& text, quint32& code)
+{
+    const QByteArray local = text.toLocal8Bit().left(2048);
+    unsigned sum = 0;
+    if (getCRC32Code(sum, local.constData(), local.size()) != 0)
+        return false;
+    code = sum;
+    return true;
+}
+} // namespace
+
+// A message already handed to a window in this session is dropped: it is
+// shown, or will be. One that a closed window left waiting is shown in the
+// next window, which it opens when it comes again.
 void CWidgetIdsStandart::ShowDealerMessage(const QString& text)
 {
     guarded("CWidgetIdsStandart::ShowDealerMessage", [this, &text] {
-        const QByteArray local = text.toLocal8Bit().left(2048);
-        unsigned code = 0;
-        if (getCRC32Code(code, local.constData(), local.size()) != 0)
+        quint32 code = 0;
+        if (!dealerMessageCode(text, code))
             return;
-        if (m_dealerCodes.contains(code))
+        if (m_dealerCodes.contains(code)) {
+            if (!m_dealerMessage && !m_dealerLeft.isEmpty() &&
+                std::any_of(m_dealerLeft.cbegin(), m_dealerLeft.cend(), [code](const QString& left) {
+                    quint32 leftCode = 0;
+                    return dealerMessageCode(left, leftCode) && leftCode == code;
+                }))
+                openDealerMessage();
             return;
-        m_dealerCodes.append(code);
+        }
+        m_dealerCodes.insert(code);
         if (m_dealerMessage) {
             m_dealerMessage->AddMessage(text);
             return;
         }
-        try {
-            m_dealerMessage = new CMyDealerMessage(m_session.get(), text, this);
-            m_dealerMessage->show();
-        } catch (...) {
-            idsLog().addMessage(QStringLiteral("Unknown throw in <CWidgetIdsStandart::ShowDealerMessage>"), 0);
+        m_dealerLeft << text;
+        openDealerMessage();
+    });
+}
+
+// A window for the messages left and the new one, oldest first: each takes
+// its turn there.
+void CWidgetIdsStandart::openDealerMessage()
+{
+    QStringList texts;
+    texts.swap(m_dealerLeft);
+    int handed = 0;
+    try {
+        m_dealerMessage = new CMyDealerMessage(m_session.get(), texts.first(), this);
+        connect(m_dealerMessage.data(), &CMyDealerMessage::messageNotShown, this,
+                &CWidgetIdsStandart::forgetDealerMessage);
+        for (handed = 1; handed < texts.size(); ++handed)
+            m_dealerMessage->AddMessage(texts.at(handed));
+        m_dealerMessage->show();
+    } catch (...) {
+        idsLog().addMessage(QStringLiteral("Unknown throw in <CWidgetIdsStandart::ShowDealerMessage>"), 0);
+        // Those no window took are not shown, and may come again.
+        for (int i = handed; i < texts.size(); ++i) {
+            CMyDealerMessage::LogNotShown(texts.at(i));
+            forgetDealerMessage(texts.at(i));
         }
+    }
+}
+
+// A message the window will never show is not taken as shown: should it
+// come again, it is shown.
+void CWidgetIdsStandart::forgetDealerMessage(const QString& text)
+{
+    guarded("CWidgetIdsStandart::forgetDealerMessage", [this, &text] {
+        quint32 code = 0;
+        if (dealerMessageCode(text, code))
+            m_dealerCodes.remove(code);
     });
 }
 
@@ -910,6 +966,8 @@ CWidgetIdsStandart::~CWidgetIdsStandart()
         m_form = nullptr;
         m_graphs = nullptr;
         m_dead.clear();
+        for (const QString& text : qAsConst(m_dealerLeft))
+            CMyDealerMessage::LogNotShown(text);
         m_gameSession.reset();
         m_instant.reset();
         m_session.reset();
@@ -1028,6 +1086,9 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
                 ShowNotWorkTimeGameDialog(error->code, error->text);
             break;
         case events::DealerMessageClosed:
+            // What it had not put in yet waits for the next window.
+            if (m_dealerMessage)
+                m_dealerLeft += m_dealerMessage->takeWaiting();
             m_dealerMessage = nullptr;
             break;
         case events::ReportViewerClosed:

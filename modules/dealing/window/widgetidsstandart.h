@@ -16,6 +16,8 @@
 #include <QList>
 #include <QMenu>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -169,8 +171,12 @@ public:
     void ShowMainPopupMenu(const QPoint& point);
     QMenu* mainPopupMenu() const { return m_popupMenu; }
 
-    // Codes of the dealer messages shown in this session.
-    const QList<quint32>& dealerMessageCodes() const { return m_dealerCodes; }
+    // Codes of the dealer messages of this session, shown or still to be:
+    // waiting for their turn in the window, or for the next window.
+    const QSet<quint32>& dealerMessageCodes() const { return m_dealerCodes; }
+    // Dealer messages a closed window had not put in yet, oldest first: the
+    // next window the session opens shows them first.
+    const QStringList& dealerMessagesLeft() const { return m_dealerLeft; }
 
     // Account down (16003) and session made or gone (16016).
     void StopInterfaceIds();
@@ -217,6 +223,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void openDealerMessage();
+    void forgetDealerMessage(const QString& text);
     void hostForm();
     void connectSession();
     void SwitchDealType();
@@ -262,7 +270,8 @@ private:
     const CStateNoModalWidget* m_dealDialog = nullptr;
     QString m_switchCaption;
     QString m_switchMessage;
-    QList<quint32> m_dealerCodes;
+    QSet<quint32> m_dealerCodes;
+    QStringList m_dealerLeft;
     QPointer<QMenu> m_popupMenu;
     switc_param::CSwitchparam* m_switchDialog = nullptr;
     CListNoModalWidget m_noModal;

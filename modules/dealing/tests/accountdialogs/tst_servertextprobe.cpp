@@ -7,10 +7,15 @@
 // ends, ends without a crash and frees its document. The probe's width is
 // the dearest, the window lays its messages out once a width and takes a
 // burst one message a turn, and the first text of a fresh program on a busy
-// machine keeps its markup.
+// machine keeps its markup. Every step the screen does with a text is
+// measured, the fonts are loaded before the first text, the window's kept
+// messages are bounded by what laying them out costs, and as many messages
+// wait for their turn as the window keeps, none lost unlogged.
+#include "modkit/module/messlog.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/account/mydealermessage.h"
 #include "modules/dealing/account/nfadialogs.h"
+#include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/widgets/fxtextbrowser.h"
 #include "modules/dealing/widgets/servertextdocument.h"
 #include "modules/dealing/widgets/servertextprobe.h"
@@ -36,14 +41,17 @@
 #include <QTextLayout>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 const char* const EndWhileProbing = "--end-while-probing";
 const char* const FirstText = "--first-text";
+const char* const WarmFirst = "--warm-first";
 // Long enough for any probe of an ordinary message on a loaded machine.
 constexpr int GenerousBudget = 60000;
 constexpr int Bound = 60000;
@@ -54,8 +62,10 @@ QSemaphore g_entered;
 QSemaphore g_gate;
 std::atomic<bool> g_held{false};
 
-void holdTheWorker()
+void holdTheWorker(dealing::ServerLayoutStep step, const QString&, qreal)
 {
+    if (step != dealing::ServerLayoutStep::Reading)
+        return;
     g_held = true;
     g_entered.release();
     g_gate.acquire();
@@ -66,6 +76,97 @@ void letTheWorkerGo()
 {
     g_gate.release();
 }
+
+// A hook that holds the worker at one step only: that step of the
+// screen's work on the text takes longer than any budget.
+std::atomic<dealing::ServerLayoutStep> g_dearStep{dealing::ServerLayoutStep::Reading};
+std::atomic<int> g_dearWidth{0};
+
+void holdAtTheDearStep(dealing::ServerLayoutStep step, const QString&, qreal width)
+{
+    if (step != g_dearStep || (step == dealing::ServerLayoutStep::LayingOut && qRound(width) != g_dearWidth))
+        return;
+    g_entered.release();
+    g_gate.acquire();
+}
+
+// A hook that makes each layout at a maximised window's width take at least
+// this long.
+std::atomic<int> g_maximisedMs{0};
+
+void slowWhenMaximised(dealing::ServerLayoutStep step, const QString&, qreal width)
+{
+    if (step == dealing::ServerLayoutStep::LayingOut && qRound(width) == 1600)
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_maximisedMs.load()));
+}
+
+// A hook that notes every step the worker takes, with its font's family;
+// armed, it holds the worker once after a text or warm-up ended, before it
+// takes up the next.
+struct Step
+{
+    dealing::ServerLayoutStep step;
+    QString family;
+};
+std::mutex g_stepsMutex;
+std::vector<Step> g_steps;
+std::atomic<bool> g_holdAfterEnd{false};
+
+void noteSteps(dealing::ServerLayoutStep step, const QString& family, qreal)
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_stepsMutex);
+        g_steps.push_back({step, family});
+    }
+    if (step == dealing::ServerLayoutStep::Ended && g_holdAfterEnd.exchange(false)) {
+        g_entered.release();
+        g_gate.acquire();
+    }
+}
+
+std::vector<Step> stepsNoted()
+{
+    const std::lock_guard<std::mutex> lock(g_stepsMutex);
+    return g_steps;
+}
+
+// The families warmed before the first text was read.
+QStringList warmedBeforeTheFirstText(const std::vector<Step>& steps)
+{
+    QStringList warmed;
+    for (const Step& step : steps) {
+        if (step.step == dealing::ServerLayoutStep::Reading)
+            return warmed;
+        if (step.step == dealing::ServerLayoutStep::Warming)
+            warmed << step.family;
+    }
+    return warmed;
+}
+
+// The module's log, in a file of the test's own, for as long as it lives.
+class DealingLog
+{
+public:
+    DealingLog() : m_log("Vur", "probe.log", 3), m_before(dealproto::Log())
+    {
+        QFile::remove(QDir::current().filePath(QStringLiteral("probe.log")));
+        m_log.setNameFile(QDir::current().filePath(QStringLiteral("probe.log")));
+        dealproto::SetLog(&m_log);
+    }
+    ~DealingLog() { dealproto::SetLog(m_before); }
+    DealingLog(const DealingLog&) = delete;
+    DealingLog& operator=(const DealingLog&) = delete;
+
+    QString text() const
+    {
+        QFile file(m_log.fileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    messLog m_log;
+    messLog* m_before;
+};
 
 const QString Ordinary =
     QStringLiteral("<p><b>Margin call</b> on <a href=\"https://127.0.0.1/margin\">your account</a>:</p>"
@@ -211,6 +312,26 @@ QString nestedLists(int depth, int wordLength)
     return text + QStringLiteral("after");
 }
 
+// A fresh program as a terminal starts, the dealer's first message coming
+// right after the dealing window is made: it prints the families the worker
+// loaded before it read the text, one a line, then the view's and the
+// program's own.
+int warmFirst(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    dealing::SetServerLayoutProbeHook(&noteSteps);
+    CMyDealerMessage::WarmUp();
+    CMyDealerMessage window(nullptr, Ordinary, nullptr);
+    if (!dealing::WaitForServerLayoutProbe(Bound))
+        return 3;
+    for (const QString& family : warmedBeforeTheFirstText(stepsNoted()))
+        std::printf("warmed %s\n", qPrintable(family));
+    std::printf("view %s\napplication %s\n", qPrintable(window.view()->font().family()),
+                qPrintable(QApplication::font().family()));
+    std::fflush(stdout);
+    return 0;
+}
+
 // The program's end while a worker is held inside its probe: the window
 // shows the text as its words, the program ends, and the worker is let go
 // only as the application goes. It prints how many probe documents are
@@ -258,6 +379,9 @@ private slots:
         dealing::SetServerTextLayoutBudget(GenerousBudget);
         g_entered.acquire(g_entered.available());
         g_gate.acquire(g_gate.available());
+        g_holdAfterEnd = false;
+        const std::lock_guard<std::mutex> lock(g_stepsMutex);
+        g_steps.clear();
     }
 
     // The words a text is shown as when its layout runs over: its lines as
@@ -478,36 +602,205 @@ private slots:
 
     // Messages that come in one event take a turn of the event loop each,
     // in order: the screen waits for one probe and lays one message out a
-    // turn. None is lost; past the bound of those waiting, the oldest are
-    // shown as their words, and the window keeps the newest.
+    // turn. As many wait as the window keeps: the oldest past them are
+    // logged and told at once, never shown, and the window ends with the
+    // newest, each with its markup.
     void burstTakesATurnAMessage()
     {
+        const DealingLog log;
         auto message = [](int i) { return QStringLiteral("<b>Message %1</b> text").arg(i); };
         const int count = 60;
         QScopedPointer<CMyDealerMessage> window(new CMyDealerMessage(nullptr, message(1), nullptr));
+        QSignalSpy notShown(window.data(), &CMyDealerMessage::messageNotShown);
         for (int i = 2; i <= count; ++i)
             window->AddMessage(message(i));
         QCOMPARE(window->messages(), QStringList{message(1)});
+        QCOMPARE(window->waitingMessages(), 50);
+        const int first = count - 49;
+        QCOMPARE(notShown.count(), first - 2);
+        const QString logged = log.text();
+        for (int i = 2; i < first; ++i) {
+            QCOMPARE(notShown.at(i - 2).at(0).toString(), message(i));
+            QVERIFY2(logged.contains(QStringLiteral("Dealer message not shown: ") + message(i) + QLatin1Char('\n')),
+                     qPrintable(logged));
+        }
         QElapsedTimer clock;
         clock.start();
-        int shown = 1;
+        QString newest = message(1);
+        int next = first;
         int turns = 0;
-        while (window->messages().last() != message(count) && clock.elapsed() < Bound) {
+        while (window->waitingMessages() > 0 && clock.elapsed() < Bound) {
             QCoreApplication::processEvents();
             ++turns;
-            const int now = shown + (window->messages().last() == message(shown) ? 0 : 1);
-            QCOMPARE(window->messages().last(), message(now));
-            shown = now;
+            // One at most a turn, in order.
+            if (window->messages().last() != newest) {
+                QCOMPARE(window->messages().last(), message(next));
+                newest = message(next++);
+            }
         }
         QCOMPARE(window->messages().last(), message(count));
-        QVERIFY(turns >= count - 1);
+        QVERIFY(turns >= 50);
         QStringList kept;
-        for (int i = count - 49; i <= count; ++i)
+        for (int i = first; i <= count; ++i)
             kept << message(i);
         QCOMPARE(window->messages(), kept);
+        QCOMPARE(window->waitingMessages(), 0);
         QTextDocument* document = window->view()->document();
         QVERIFY(document->toPlainText().startsWith(QStringLiteral("Message %1 text\n").arg(count)));
+        QVERIFY(!document->toPlainText().contains(dealing::FormattingLeftOutLine()));
         QVERIFY(markupIn(document).bold);
+        QCOMPARE(notShown.count(), first - 2);
+    }
+
+    // A window closed, or deleted, while messages of a burst still wait for
+    // their turn, with nobody to take them: each is logged, none is put in
+    // a window no longer shown.
+    void windowGoesMidBurst_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("closed") << true;
+        QTest::newRow("deleted") << false;
+    }
+    void windowGoesMidBurst()
+    {
+        QFETCH(bool, closed);
+        const DealingLog log;
+        auto message = [](int i) { return QStringLiteral("<b>Notice %1</b> of three").arg(i); };
+        QPointer<CMyDealerMessage> window = new CMyDealerMessage(nullptr, message(1), nullptr);
+        window->show();
+        window->AddMessage(message(2));
+        window->AddMessage(message(3));
+        QCOMPARE(window->waitingMessages(), 2);
+        if (closed) {
+            window->closeButton()->click();
+            QCOMPARE(window->waitingMessages(), 0);
+            QCOMPARE(window->messages(), QStringList{message(1)});
+            QTRY_VERIFY(window.isNull());
+        } else {
+            delete window.data();
+        }
+        const QString logged = log.text();
+        QVERIFY(!logged.contains(message(1)));
+        for (int i = 2; i <= 3; ++i)
+            QVERIFY2(logged.contains(QStringLiteral("Dealer message not shown: ") + message(i)), qPrintable(logged));
+    }
+
+    // Whatever step of the screen's work on a text is dear (reading it,
+    // copying it into the view's document, laying it out a little wider
+    // than the narrowest width, at the narrowest, or maximised), the text
+    // is shown as its words: the probe does each of them, within the budget.
+    void everyStepOfTheScreensWorkIsMeasured_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("width");
+        QTest::newRow("read") << int(dealing::ServerLayoutStep::Reading) << 0;
+        QTest::newRow("copied") << int(dealing::ServerLayoutStep::Copying) << 0;
+        QTest::newRow("laid out at 256 px") << int(dealing::ServerLayoutStep::LayingOut) << 256;
+        QTest::newRow("laid out at 240 px") << int(dealing::ServerLayoutStep::LayingOut) << 240;
+        QTest::newRow("laid out at 1600 px") << int(dealing::ServerLayoutStep::LayingOut) << 1600;
+    }
+    void everyStepOfTheScreensWorkIsMeasured()
+    {
+        QFETCH(int, step);
+        QFETCH(int, width);
+        // The view's fonts are loaded before the hook holds a layout.
+        CMyDealerMessage::WarmUp();
+        QTRY_VERIFY_WITH_TIMEOUT(dealing::ServerTextProbeWarm(), Bound);
+        // Long enough for the steps that are not dear, on a loaded machine.
+        dealing::SetServerTextLayoutBudget(2000);
+        g_dearStep = dealing::ServerLayoutStep(step);
+        g_dearWidth = width;
+        dealing::SetServerLayoutProbeHook(&holdAtTheDearStep);
+        CMyDealerMessage window(nullptr, Ordinary, nullptr);
+        QTextDocument* document = window.view()->document();
+        QVERIFY2(document->toPlainText().startsWith(dealing::FormattingLeftOutLine()),
+                 qPrintable(document->toPlainText()));
+        QVERIFY(!anyMarkup(document));
+        QVERIFY(g_entered.tryAcquire(1, 0));
+    }
+
+    // The window keeps no more messages than laying them all out again at a
+    // maximised window's width costs half the budget: each here takes the
+    // probe at least 30 % of the budget there, so that any two cost more,
+    // and only the newest stays.
+    void keptMessagesBoundedByTheirCost()
+    {
+        const int budget = 2000;
+        dealing::SetServerTextLayoutBudget(budget);
+        g_maximisedMs = budget * 3 / 10;
+        dealing::SetServerLayoutProbeHook(&slowWhenMaximised);
+        auto message = [](int i) { return QStringLiteral("<b>Dear</b> notice %1").arg(i); };
+        CMyDealerMessage window(nullptr, message(1), nullptr);
+        for (int i = 2; i <= 4; ++i)
+            window.AddMessage(message(i));
+        QTRY_COMPARE_WITH_TIMEOUT(window.waitingMessages(), 0, Bound);
+        QTextDocument* document = window.view()->document();
+        QVERIFY(!document->toPlainText().contains(dealing::FormattingLeftOutLine()));
+        QCOMPARE(window.messages(), QStringList{message(4)});
+        QVERIFY(document->toPlainText().startsWith(QStringLiteral("Dear notice 4")));
+        QVERIFY(!document->toPlainText().contains(QStringLiteral("notice 1")));
+    }
+
+    // The first text of a fresh program, coming right after the dealing
+    // window is made, is read only once the worker loaded the view's fonts
+    // and the program's.
+    void fontsLoadedBeforeTheFirstText()
+    {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(QCoreApplication::applicationFilePath(), {QLatin1String(WarmFirst)});
+        QVERIFY(program.waitForStarted(Bound));
+        QVERIFY(program.waitForFinished(Bound));
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, qPrintable(said));
+        const QStringList lines = QString::fromLocal8Bit(program.readAllStandardOutput()).split(QLatin1Char('\n'));
+        QStringList warmed;
+        QString view;
+        QString application;
+        for (const QString& line : lines) {
+            if (line.startsWith(QLatin1String("warmed ")))
+                warmed << line.mid(7);
+            else if (line.startsWith(QLatin1String("view ")))
+                view = line.mid(5);
+            else if (line.startsWith(QLatin1String("application ")))
+                application = line.mid(12);
+        }
+        QVERIFY2(!view.isEmpty() && !application.isEmpty(), qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY2(warmed.contains(view), qPrintable(warmed.join(QLatin1Char('|'))));
+        QVERIFY2(warmed.contains(application), qPrintable(warmed.join(QLatin1Char('|'))));
+    }
+
+    // A text handed over while a warm-up still waits for the worker to take
+    // it up goes after it: that warm-up's fonts are loaded all the same, as
+    // its families are taken as warm from then on.
+    void textHandedBeforeTheWarmUpIsTakenUp()
+    {
+        const dealing::ServerTextLayout layout;
+        dealing::SetServerLayoutProbeHook(&noteSteps);
+        g_holdAfterEnd = true;
+        QCOMPARE(dealing::ProbeServerLayout(QStringLiteral("<b>First</b> notice"), layout),
+                 dealing::ServerLayoutProbe::Passed);
+        // The worker is held before it takes up what comes next.
+        QVERIFY(g_entered.tryAcquire(1, Bound));
+        const QString family = QStringLiteral("Warmed After A Text %1").arg(QCoreApplication::applicationPid());
+        dealing::WarmServerTextProbe({QFont(family)});
+        QVERIFY(!dealing::ServerTextProbeWarm());
+        dealing::SetServerTextLayoutBudget(1);
+        QCOMPARE(dealing::ProbeServerLayout(QStringLiteral("<b>Second</b> notice"), layout),
+                 dealing::ServerLayoutProbe::OverBudget);
+        letTheWorkerGo();
+        // Once the text ended, so had the warm-up before it.
+        QVERIFY(dealing::WaitForServerLayoutProbe(Bound));
+        bool warmed = false;
+        bool secondReadAfter = false;
+        for (const Step& step : stepsNoted()) {
+            warmed = warmed || (step.step == dealing::ServerLayoutStep::Warming && step.family == family);
+            secondReadAfter = secondReadAfter || (warmed && step.step == dealing::ServerLayoutStep::Reading);
+        }
+        QVERIFY(warmed);
+        QVERIFY(secondReadAfter);
+        QVERIFY(dealing::ServerTextProbeWarm());
     }
 
     // The dealer's window lays its messages out once for each change of its
@@ -703,6 +996,8 @@ int main(int argc, char** argv)
         return endWhileProbing(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], FirstText) == 0)
         return firstText(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], WarmFirst) == 0)
+        return warmFirst(argc, argv);
     QApplication app(argc, argv);
     TestServerTextProbe test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -3,6 +3,7 @@
 // notices other modules hear, the busy rule of the dialog registry, the main
 // popup menu's entries, position requests of every kind and the dealer
 // messages told apart by their checksum.
+#include "modkit/module/messlog.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/corerecords.h"
 #include "modkit/records/interfacenames.h"
@@ -20,6 +21,7 @@
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/modalseam.h"
+#include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/soundplayer.h"
@@ -32,19 +34,66 @@
 #include "modules/dealing/widgets/statenomodalwidget.h"
 #include "modules/dealing/window/viewreportqn.h"
 
+#include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QPointer>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace dealingtest;
 
 namespace {
 void* const DealingHandle = reinterpret_cast<void*>(0x803);
+
+// The module's log, in a file of the test's own, for as long as it lives.
+class CDealingLog
+{
+public:
+    CDealingLog() : m_log("Vur", "dealing.log", 3), m_before(dealproto::Log())
+    {
+        QFile::remove(QDir::current().filePath(QStringLiteral("dealing.log")));
+        m_log.setNameFile(QDir::current().filePath(QStringLiteral("dealing.log")));
+        dealproto::SetLog(&m_log);
+    }
+    ~CDealingLog() { dealproto::SetLog(m_before); }
+    CDealingLog(const CDealingLog&) = delete;
+    CDealingLog& operator=(const CDealingLog&) = delete;
+
+    QString text() const
+    {
+        QFile file(m_log.fileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    messLog m_log;
+    messLog* m_before;
+};
+
+// Runs the step inside a page's own event loop, as when a confirmation is
+// open over the dealing window while the dealer's messages come.
+void insideAPage(QWidget* parent, const std::function<void()>& step)
+{
+    QDialog page(parent);
+    dealing::setModalRunner([&step](QDialog& dialog) {
+        QTimer::singleShot(0, &dialog, [&step, &dialog] {
+            step();
+            dialog.done(QDialog::Accepted);
+        });
+        return dialog.exec();
+    });
+    dealing::runModal(page);
+    dealing::setModalRunner(nullptr);
+}
 
 // A dialog of the registry: notes the events it gets.
 class CNotedDialog : public QWidget
@@ -586,7 +635,7 @@ private slots:
         unsigned code = 0;
         const QByteArray local = first.toLocal8Bit();
         QCOMPARE(getCRC32Code(code, local.constData(), local.size()), 0);
-        QCOMPARE(s.widget->dealerMessageCodes().first(), quint32(code));
+        QVERIFY(s.widget->dealerMessageCodes().contains(quint32(code)));
 
         s.session()->StopIdsSession(tctServer);
         QVERIFY(s.widget->dealerMessageCodes().isEmpty());
@@ -607,6 +656,113 @@ private slots:
         s.widget->ShowDealerMessage(head.left(2047) + QStringLiteral("b"));
         QCOMPARE(s.widget->dealerMessageCodes().size(), 2);
     }
+    // The trader closes the dealer's window after the first message of a
+    // burst of three went in: the other two are not lost. The next window
+    // the session opens shows them first, whether a new message or one of
+    // them sent again opens it; should the session end first, they are
+    // logged. Deleted with the session's end while they wait, they are
+    // logged too. The turns run in a page's loop.
+    void dealerWindowGoesMidBurst_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("closed, a new message comes") << true << QStringLiteral("new");
+        QTest::newRow("closed, the second comes again") << true << QStringLiteral("again");
+        QTest::newRow("closed, the session ends") << true << QStringLiteral("end");
+        QTest::newRow("open as the session ends") << false << QStringLiteral("end");
+    }
+    void dealerWindowGoesMidBurst()
+    {
+        QFETCH(bool, closed);
+        QFETCH(QString, then);
+        const CDealingLog log;
+        CWidgetSession s;
+        CWidgetIdsStandart& widget = *s.widget;
+        auto message = [](int i) { return QStringLiteral("<b>Notice %1</b> of the burst").arg(i); };
+        insideAPage(&widget, [&] {
+            for (int i = 1; i <= 3; ++i)
+                widget.ShowDealerMessage(message(i));
+            QPointer<CMyDealerMessage> window = widget.dealerMessageDialog();
+            QVERIFY(window);
+            QCOMPARE(window->messages(), QStringList{message(1)});
+            QCOMPARE(window->waitingMessages(), 2);
+            if (closed) {
+                window->closeButton()->click();
+                QVERIFY(!widget.dealerMessageDialog());
+                QTRY_VERIFY(window.isNull());
+                QCOMPARE(widget.dealerMessagesLeft(), (QStringList{message(2), message(3)}));
+            }
+            if (then == QLatin1String("end")) {
+                widget.WndStopSession(tctServer);
+                QVERIFY(!widget.dealerMessageDialog());
+                QVERIFY(widget.dealerMessagesLeft().isEmpty());
+                const QString logged = log.text();
+                for (int i = 2; i <= 3; ++i)
+                    QVERIFY2(logged.contains(QStringLiteral("Dealer message not shown: ") + message(i)),
+                             qPrintable(logged));
+                QVERIFY(!logged.contains(message(1)));
+                // A new session shows them again.
+                widget.ShowDealerMessage(message(2));
+                QVERIFY(widget.dealerMessageDialog());
+                QCOMPARE(widget.dealerMessageDialog()->messages(), QStringList{message(2)});
+                return;
+            }
+            QStringList shown{message(2), message(3)};
+            if (then == QLatin1String("new")) {
+                widget.ShowDealerMessage(message(4));
+                shown << message(4);
+            } else {
+                widget.ShowDealerMessage(message(2));
+            }
+            window = widget.dealerMessageDialog();
+            QVERIFY(window);
+            QVERIFY(window->isVisible());
+            QTRY_COMPARE(window->messages(), shown);
+            QVERIFY(widget.dealerMessagesLeft().isEmpty());
+            // Shown once: sent again now, they add nothing.
+            for (const QString& text : shown)
+                widget.ShowDealerMessage(text);
+            QCOMPARE(window->waitingMessages(), 0);
+            QVERIFY(!log.text().contains(QStringLiteral("Dealer message not shown")));
+        });
+    }
+
+    // A flood: the window keeps only its newest messages, so only as many
+    // wait for their turn; the older are logged at once. One of those sent
+    // again is shown, as it never was.
+    void dealerMessageFlood()
+    {
+        const CDealingLog log;
+        CWidgetSession s;
+        CWidgetIdsStandart& widget = *s.widget;
+        auto message = [](int i) { return QStringLiteral("<i>Flood</i> notice %1").arg(i); };
+        const int count = 3000;
+        int mostWaiting = 0;
+        insideAPage(&widget, [&] {
+            for (int i = 1; i <= count; ++i) {
+                widget.ShowDealerMessage(message(i));
+                mostWaiting = qMax(mostWaiting, widget.dealerMessageDialog()->waitingMessages());
+            }
+        });
+        QPointer<CMyDealerMessage> window = widget.dealerMessageDialog();
+        QVERIFY(window);
+        QCOMPARE(mostWaiting, 50);
+        const QString logged = log.text();
+        QCOMPARE(logged.count(QStringLiteral("Dealer message not shown: ")), count - 51);
+        QVERIFY(logged.contains(QStringLiteral("Dealer message not shown: ") + message(2) + QLatin1Char('\n')));
+        QVERIFY(!logged.contains(QStringLiteral("Dealer message not shown: ") + message(count - 49)));
+        QTRY_COMPARE(window->waitingMessages(), 0);
+        QCOMPARE(window->messages().first(), message(count - 49));
+        QCOMPARE(window->messages().last(), message(count));
+        // Shown ones count once; one never shown is shown when it comes again.
+        widget.ShowDealerMessage(message(count));
+        QCOMPARE(window->waitingMessages(), 0);
+        QCOMPARE(window->messages().last(), message(count));
+        widget.ShowDealerMessage(message(2));
+        QTRY_COMPARE(window->messages().last(), message(2));
+        QCOMPARE(window->waitingMessages(), 0);
+    }
+
     // One dealer-message window for the session: a repeated text adds
     // nothing, another text joins the open window; once it closed (64006)
     // the next message opens a new one, and one deleted without its notice
