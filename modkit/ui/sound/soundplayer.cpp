@@ -369,11 +369,15 @@ public:
         m_device = info.st_dev;
         m_node = info.st_ino;
         m_path = QFile::decodeName(name);
+        // Where the lock cannot be taken (a file system without locks), the
+        // folder goes without one: it plays as well, and is left at a kill
+        // as a folder whose program no one can tell is gone.
         m_lock = ::openat(m_folder, LockMaking, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_lock < 0 || ::flock(m_lock, LOCK_EX | LOCK_NB) != 0 ||
-            ::renameat(m_folder, LockMaking, m_folder, LockName) != 0) {
-            remove();
-            return false;
+        if (m_lock >= 0 && (::flock(m_lock, LOCK_EX | LOCK_NB) != 0 ||
+                            ::renameat(m_folder, LockMaking, m_folder, LockName) != 0)) {
+            ::unlinkat(m_folder, LockMaking, 0);
+            ::close(m_lock);
+            m_lock = -1;
         }
         return true;
     }
