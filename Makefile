@@ -75,6 +75,11 @@ bench: deps
 # dictionary fuzz/dict/<target>.dict is used when there is one. FUZZ_RUNS,
 # when set, also ends each target after that many inputs (a long run:
 # FUZZ_SECONDS=3600 FUZZ_RUNS=10000000).
+# The stored seeds, fuzz/corpus/<target>, are what `make test` replays: they
+# hold what fuzzing reached, so that the replays reach the code the targets
+# cover. What a run reached is added to them, the fewest inputs that keep
+# every feature, by the target itself, from build-fuzz:
+#   ./fuzzers/<target> -set_cover_merge=1 ../fuzz/corpus/<target> corpus/<target>
 # Leaks are not looked for, as in `make test`: libFuzzer's own leak check goes
 # off with the sanitizer's, since its malloc and free hooks only count for it
 # and cost about a tenth of a run in the targets that allocate most. Those

@@ -46,11 +46,15 @@ void requirePlayable(const QByteArray& bytes)
         if (name == "data") {
             FUZZ_REQUIRE(format >= 0);
             const quint16 channels = read16(bytes, format + 2, big);
+            const quint32 rate = read32(bytes, format + 4, big);
             const quint16 bits = read16(bytes, format + 14, big);
-            // Samples, whole frames of them, all within the file and no
-            // more than one QByteArray of the kit holds.
-            FUZZ_REQUIRE(length > 0 && at + 8 + qint64(length) <= size && length <= 0x7FFFFFE6u);
-            FUZZ_REQUIRE(length % (quint32(channels) * (bits / 8)) == 0);
+            const quint64 frameBytes = quint64(channels) * (bits / 8);
+            // Samples, whole frames of them, all within the file, of a
+            // notification's length: at most 30 seconds, in a file of at
+            // most 4 MB.
+            FUZZ_REQUIRE(length > 0 && at + 8 + qint64(length) <= size);
+            FUZZ_REQUIRE(size <= 4 * 1024 * 1024 && quint64(length) <= 30 * quint64(rate) * frameBytes);
+            FUZZ_REQUIRE(length % frameBytes == 0);
             return;
         }
         if (name == "fmt " && format < 0) {
@@ -90,6 +94,10 @@ void writeSeeds()
         QByteArray::fromHex("16001000000000000100000000001000800000aa00389b71");
     fuzz::writeSeed("extensible.wav",
                     "RIFF" + le32(4 + 48 + 16) + "WAVE" + extensible + "data" + le32(8) + QByteArray(8, '\0'));
+    // Whole, but a frame past a notification's 30 seconds: 8-bit mono at 8 Hz.
+    const QByteArray slow = "fmt " + le32(16) + QByteArray::fromHex("01000100080000000800000001000800");
+    fuzz::writeSeed("thirty-seconds-and-a-frame.wav",
+                    "RIFF" + le32(4 + 24 + 8 + 241) + "WAVE" + slow + "data" + le32(241) + QByteArray(241, char(0x80)));
     // Big-endian: 16-bit mono PCM at 8 kHz.
     fuzz::writeSeed("rifx.wav",
                     "RIFX" + QByteArray::fromHex("0000002c") + "WAVEfmt " +

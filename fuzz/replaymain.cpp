@@ -4,8 +4,8 @@
 // targets linking and their seed inputs passing. The start-up hook runs
 // first, as libFuzzer runs it; each input is a heap block of exactly its
 // length, so that a read past its end is caught by the sanitizer. A run
-// that finds no input fails: a seed folder moved or emptied would otherwise
-// pass unseen.
+// that finds no input fails: a seed folder moved or emptied, or holding
+// only hidden files, would otherwise pass unseen.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -27,14 +27,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A hidden entry is no input: a placeholder that keeps a folder in the
+// repository, or a file an editor or a copy left beside the inputs.
+bool hidden(const fs::path& path)
+{
+    const std::string name = path.filename().string();
+    return !name.empty() && name[0] == '.';
+}
+
 bool collect(const fs::path& path, std::vector<fs::path>& files)
 {
     std::error_code error;
     if (fs::is_directory(path, error)) {
         std::vector<fs::path> found;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path, error)) {
-            if (entry.is_regular_file(error))
-                found.push_back(entry.path());
+        fs::recursive_directory_iterator entry(path, error);
+        for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+            if (hidden(entry->path())) {
+                entry.disable_recursion_pending();
+                continue;
+            }
+            if (entry->is_regular_file(error))
+                found.push_back(entry->path());
         }
         if (error)
             return false;

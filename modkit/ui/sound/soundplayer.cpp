@@ -4,22 +4,24 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 #include <QVariant>
 #include <QtEndian>
 
-#include <memory>
-
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +249,202 @@ QString soundFileProblem(const QString& path)
 
 namespace {
 
+// The program's own folders of copies are "fxsound-" and six characters in
+// the temporary folder. Each holds a lock file that its program keeps
+// locked for as long as it runs: a folder whose lock can be taken is left
+// by a program that is gone (killed, crashed), whose copies nobody removes
+// otherwise. A lock tells it where a process number would not: the number
+// of a program that is gone is soon another's.
+constexpr char FolderPrefix[] = "fxsound-";
+constexpr int FolderNameLength = int(sizeof(FolderPrefix)) - 1 + 6;
+constexpr char LockName[] = ".lock";
+// The lock is taken under this name and then given its own, so that a
+// program looking for left folders meanwhile never finds it free.
+constexpr char LockMaking[] = ".lock-making";
+
+// Removes every entry of the folder but folders; a link is removed, never
+// followed. The folder is read through a handle of its own, from its start.
+void emptyFolder(int folder)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
+// The folder at name in the temporary folder, when it is one a program of
+// this user made for its copies and that program is gone, is removed with
+// its copies. Anything else of the name is left as it is: a link, a file,
+// another user's folder, a folder others may enter, one without a lock
+// file (being made just now), and one whose lock a running program holds.
+void removeIfLeft(int temporary, const char* name)
+{
+    const int folder = ::openat(temporary, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    struct stat info;
+    if (::fstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 077) == 0) {
+        const int lock = ::openat(folder, LockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat locked;
+        if (lock >= 0 && ::fstat(lock, &locked) == 0 && S_ISREG(locked.st_mode) && locked.st_uid == info.st_uid &&
+            ::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            emptyFolder(folder);
+            // Removed by its name only while the name is still this folder.
+            struct stat now;
+            if (::fstatat(temporary, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev &&
+                now.st_ino == info.st_ino)
+                ::unlinkat(temporary, name, AT_REMOVEDIR);
+        }
+        if (lock >= 0)
+            ::close(lock);
+    }
+    ::close(folder);
+}
+
+void removeLeftFolders(const QString& temporary)
+{
+    const int top = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0)
+        return;
+    QList<QByteArray> names;
+    const int listing = ::openat(top, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr) {
+        while (const dirent* entry = ::readdir(entries)) {
+            if (int(qstrlen(entry->d_name)) == FolderNameLength &&
+                qstrncmp(entry->d_name, FolderPrefix, sizeof(FolderPrefix) - 1) == 0)
+                names << QByteArray(entry->d_name);
+        }
+        ::closedir(entries);
+    } else if (listing >= 0) {
+        ::close(listing);
+    }
+    for (const QByteArray& name : qAsConst(names))
+        removeIfLeft(top, name.constData());
+    ::close(top);
+}
+
+// The folder of this program's copies, readable by its owner only, locked
+// while it is in use. It is reached through its own handle: should it be
+// removed from outside (a cleaner of the temporary folder) and its name
+// taken by something else, a link among them, nothing is written to or
+// removed from what has the name now.
+class CopyFolder
+{
+public:
+    CopyFolder() = default;
+    CopyFolder(const CopyFolder&) = delete;
+    CopyFolder& operator=(const CopyFolder&) = delete;
+    ~CopyFolder() { remove(); }
+
+    // A new folder in place of any other; the folders of programs that are
+    // gone go first.
+    bool make()
+    {
+        remove();
+        const QString temporary = QDir::tempPath();
+        removeLeftFolders(temporary);
+        QByteArray name = QFile::encodeName(temporary + QLatin1Char('/') + QLatin1String(FolderPrefix) +
+                                            QLatin1String("XXXXXX"));
+        if (!::mkdtemp(name.data()))
+            return false;
+        m_folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info;
+        if (m_folder < 0 || ::fstat(m_folder, &info) != 0) {
+            if (m_folder >= 0)
+                ::close(m_folder);
+            m_folder = -1;
+            ::rmdir(name.constData());
+            return false;
+        }
+        m_device = info.st_dev;
+        m_node = info.st_ino;
+        m_path = QFile::decodeName(name);
+        // Where the lock cannot be taken (a file system without locks), the
+        // folder goes without one: it plays as well, and is left at a kill
+        // as a folder whose program no one can tell is gone.
+        m_lock = ::openat(m_folder, LockMaking, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_lock >= 0 && (::flock(m_lock, LOCK_EX | LOCK_NB) != 0 ||
+                            ::renameat(m_folder, LockMaking, m_folder, LockName) != 0)) {
+            ::unlinkat(m_folder, LockMaking, 0);
+            ::close(m_lock);
+            m_lock = -1;
+        }
+        return true;
+    }
+
+    // Whether its name still leads to it.
+    bool stands() const
+    {
+        struct stat now;
+        return m_folder >= 0 && ::lstat(QFile::encodeName(m_path).constData(), &now) == 0 &&
+            S_ISDIR(now.st_mode) && now.st_dev == m_device && now.st_ino == m_node;
+    }
+
+    QString filePath(const QString& name) const { return m_path + QLatin1Char('/') + name; }
+
+    // Created here, never found: a file at the name is not taken.
+    bool write(const QString& name, const QByteArray& bytes) const
+    {
+        const QByteArray file = QFile::encodeName(name);
+        const int fd = ::openat(m_folder, file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        qint64 written = 0;
+        while (written < bytes.size()) {
+            const ssize_t put = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                break;
+            written += put;
+        }
+        const bool whole = ::close(fd) == 0 && written == bytes.size();
+        if (!whole)
+            ::unlinkat(m_folder, file.constData(), 0);
+        return whole;
+    }
+
+    void unlink(const QString& name) const
+    {
+        if (m_folder >= 0)
+            ::unlinkat(m_folder, QFile::encodeName(name).constData(), 0);
+    }
+
+    // Its copies and its lock go, and the folder itself while its name
+    // still leads to it.
+    void remove()
+    {
+        if (m_folder < 0)
+            return;
+        emptyFolder(m_folder);
+        if (stands())
+            ::rmdir(QFile::encodeName(m_path).constData());
+        if (m_lock >= 0)
+            ::close(m_lock);
+        ::close(m_folder);
+        m_lock = -1;
+        m_folder = -1;
+        m_path.clear();
+    }
+
+private:
+    QString m_path;
+    int m_folder = -1;
+    int m_lock = -1;
+    dev_t m_device = 0;
+    ino_t m_node = 0;
+};
+
 // The kit opens the file by its name in its loader thread, some time after
 // it is handed over: the trader's file, cut, grown or swapped by then,
 // would reach it unchecked (a cut one kept the program from ever ending).
@@ -258,7 +456,8 @@ namespace {
 // are compared, as hashing them cost the screen several times as much). A
 // copy is removed once no play still needs it: the kit loaded it, failed
 // to, or let the sound go (without a sound server the kit never loads, and
-// holds its sounds to the end); and at the end, with its folder.
+// holds its sounds to the end); and at the end, with its folder. A folder
+// removed from outside is made again at the next play.
 class Copies
 {
 public:
@@ -273,26 +472,28 @@ public:
     // empty when no copy could be made.
     QString hold(const QString& path, const QByteArray& bytes)
     {
-        if (!m_folder) {
-            m_folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("fxsound-XXXXXX")));
-            if (!m_folder->isValid()) {
-                m_folder.reset();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!m_folder.stands() && !renew())
                 return QString();
+            Chosen& chosen = m_chosen[path];
+            if (chosen.name.isEmpty() || chosen.bytes != bytes) {
+                chosen.bytes = bytes;
+                chosen.name = QString::number(++m_made) + QStringLiteral(".wav");
             }
-        }
-        Chosen& chosen = m_chosen[path];
-        if (chosen.copy.isEmpty() || chosen.bytes != bytes) {
-            chosen.bytes = bytes;
-            chosen.copy = m_folder->filePath(QString::number(++m_made) + QStringLiteral(".wav"));
-        }
-        int& holders = m_holders[chosen.copy];
-        if (holders == 0 && !write(chosen.copy, bytes)) {
-            m_holders.remove(chosen.copy);
+            const QString copy = m_folder.filePath(chosen.name);
+            int& holders = m_holders[copy];
+            if (holders > 0 || m_folder.write(chosen.name, bytes)) {
+                ++holders;
+                return copy;
+            }
+            m_holders.remove(copy);
             m_chosen.remove(path);
-            return QString();
+            // A folder removed meanwhile is made again, once; any other
+            // failure stays one.
+            if (m_folder.stands())
+                break;
         }
-        ++holders;
-        return chosen.copy;
+        return QString();
     }
 
     void release(const QString& file)
@@ -301,7 +502,7 @@ public:
         if (held == m_holders.end() || --held.value() > 0)
             return;
         m_holders.erase(held);
-        ::unlink(QFile::encodeName(file).constData());
+        m_folder.unlink(QFileInfo(file).fileName());
     }
 
     // Plays still watched are let go: their copies go with the folder.
@@ -310,7 +511,7 @@ public:
         delete m_watchers.data();
         m_holders.clear();
         m_chosen.clear();
-        m_folder.reset();
+        m_folder.remove();
     }
 
     // What watches the kit's plays lives as long as the copies: a plug-in
@@ -325,36 +526,23 @@ public:
 private:
     static void atEnd();
 
-    // Created here, never found: a file at the name is not taken.
-    static bool write(const QString& file, const QByteArray& bytes)
+    // The copies went with the old folder: plays still watched release
+    // nothing of the new one.
+    bool renew()
     {
-        const QByteArray name = QFile::encodeName(file);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        qint64 written = 0;
-        while (written < bytes.size()) {
-            const ssize_t put = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                break;
-            written += put;
-        }
-        const bool whole = ::close(fd) == 0 && written == bytes.size();
-        if (!whole)
-            ::unlink(name.constData());
-        return whole;
+        m_holders.clear();
+        m_chosen.clear();
+        return m_folder.make();
     }
 
     // The last bytes played of each file and their copy's name.
     struct Chosen
     {
         QByteArray bytes;
-        QString copy;
+        QString name;
     };
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    CopyFolder m_folder;
     QHash<QString, Chosen> m_chosen;
     quint64 m_made = 0;
     QHash<QString, int> m_holders;

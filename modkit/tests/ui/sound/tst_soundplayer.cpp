@@ -12,6 +12,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 bool multimediaLoaded()
@@ -199,6 +200,56 @@ QString childRun(const QString& file, const QString& soundLog = QString())
     const QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed() +
         (left.isEmpty() ? QString() : QStringLiteral(", left in the temporary folder: ") + left.join(' '));
+}
+
+// Everything in the folder, hidden entries and links included.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The child run of the tests of the copies' folder, as a program whose sound
+// is still loading: the file played to a kit that names the copy it was
+// handed on the output and holds it until the input ends. Then the kit
+// lets it go and the program ends as it does.
+int holdCopy(int argc, char** argv)
+{
+    const QString file = QString::fromLocal8Bit(argv[2]);
+    QCoreApplication app(argc, argv);
+    fxsound::setSoundKit([](const QString& copy) {
+        std::printf("%s\n", qPrintable(copy));
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+    });
+    fxsound::playSoundFile(1, file);
+    return 0;
+}
+
+// Starts a child holding a copy of the sound, its temporary folder the one
+// given; the copy it holds, or empty.
+QString startHolder(QProcess& child, const QString& sound, const QString& temporary)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-copy"), sound});
+    if (!child.waitForStarted())
+        return QString();
+    while (!child.canReadLine()) {
+        if (!child.waitForReadyRead(60000))
+            return QString();
+    }
+    return QString::fromLocal8Bit(child.readLine()).trimmed();
+}
+
+// Its input closed, the child lets its copy go and ends as the program
+// does; whether it ended well.
+bool endHolder(QProcess& child)
+{
+    child.closeWriteChannel();
+    return child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 } // namespace
 
@@ -436,6 +487,161 @@ private slots:
         QVERIFY(!QFileInfo::exists(copy));
     }
 
+    // A cleaner of the temporary folder removes the copies' folder between
+    // two plays, and something else may take its name: the next plays are
+    // handed a private copy all the same, in a new folder of the program's
+    // own, and what has the old name now is given nothing.
+    void folderGoneBetweenPlays_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::newRow("removed") << "removed";
+        QTest::newRow("removed, a folder open to all made at its name") << "open folder";
+        QTest::newRow("removed, a link to another folder put at its name") << "link";
+    }
+    void folderGoneBetweenPlays()
+    {
+        QFETCH(QString, after);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("alert.wav");
+        const QByteArray bytes = silentWave();
+        QVERIFY(writeFile(path, bytes));
+        QStringList handed;
+        QList<QByteArray> read;
+        fxsound::setSoundKit([&](const QString& file) {
+            handed << file;
+            read << readCopy(file);
+        });
+        fxsound::playSoundFile(5, path);
+        QCOMPARE(handed.size(), 1);
+        const QString folder = QFileInfo(handed.first()).path();
+        QVERIFY(QDir(folder).removeRecursively());
+        if (after == "open folder") {
+            QVERIFY(QDir().mkdir(folder));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        } else if (after == "link") {
+            QVERIFY(QDir().mkdir(dir.filePath("other")));
+            QVERIFY(QFile::link(dir.filePath("other"), folder));
+        }
+        fxsound::playSoundFile(5, path);
+        fxsound::playSoundFile(5, path);
+        const bool linked = QFileInfo(folder).isSymLink();
+        const QStringList given = entries(folder);
+        if (linked)
+            QFile::remove(folder);
+        else
+            QDir(folder).removeRecursively();
+        QCOMPARE(read, (QList<QByteArray>{bytes, bytes, bytes}));
+        QVERIFY(g_warnings.isEmpty());
+        QVERIFY(QFileInfo(handed.last()).path() != folder);
+        QCOMPARE(given, QStringList());
+        QCOMPARE(linked, after == "link");
+    }
+
+    // The copies' folder removed from outside and its name taken by a link
+    // to a folder of the trader's while a sound still loads: as the program
+    // lets the copy go and ends, nothing of the trader's is removed.
+    void endLeavesWhatTookTheFolderName()
+    {
+        QTemporaryDir temporary;
+        QTemporaryDir trader;
+        QVERIFY(temporary.isValid() && trader.isValid());
+        const QString sound = trader.filePath("alert.wav");
+        QVERIFY(writeFile(sound, silentWave()));
+        QProcess holder;
+        const QString copy = startHolder(holder, sound, temporary.path());
+        QVERIFY(!copy.isEmpty());
+        const QString folder = QFileInfo(copy).path();
+        QVERIFY(QDir(folder).removeRecursively());
+        const QString name = QFileInfo(copy).fileName();
+        QVERIFY(writeFile(trader.filePath(name), "the trader's"));
+        QVERIFY(QFile::link(trader.path(), folder));
+        QVERIFY(endHolder(holder));
+        QStringList kept{QStringLiteral("alert.wav"), name};
+        kept.sort();
+        QCOMPARE(entries(trader.path()), kept);
+        QCOMPARE(entries(temporary.path()), QStringList{QFileInfo(folder).fileName()});
+    }
+
+    // Each run's copies are in a folder of its own in the temporary folder.
+    // A run killed or crashed leaves its folder, and its copies where no
+    // sound server took them: the next program's sound removes them. Only
+    // those: a running program's copies, another user's, and whatever else
+    // has such a name stay.
+    void leftFoldersOfEndedPrograms_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("copies of a killed program") << "killed" << true;
+        QTest::newRow("copies of a running program") << "running" << false;
+        QTest::newRow("copies of a killed program of another user") << "other user" << false;
+        QTest::newRow("copies of a killed program, the folder open to others") << "open" << false;
+        QTest::newRow("a link to the copies of a killed program") << "link" << false;
+        QTest::newRow("a folder of the name without a lock") << "no lock" << false;
+        QTest::newRow("a file of the name") << "file" << false;
+    }
+    void leftFoldersOfEndedPrograms()
+    {
+        QFETCH(QString, left);
+        QFETCH(bool, removed);
+        if (left == "other user" && ::geteuid() != 0)
+            QSKIP("a folder of another user's can be made only by root");
+        QTemporaryDir temporary;
+        QTemporaryDir elsewhere;
+        QVERIFY(temporary.isValid() && elsewhere.isValid());
+        const QString sound = elsewhere.filePath("alert.wav");
+        QVERIFY(writeFile(sound, silentWave()));
+
+        QProcess holder;
+        QString folder;
+        // A copy that stays where it is unless its folder is removed.
+        QString copy;
+        if (left == "file" || left == "no lock") {
+            folder = temporary.filePath("fxsound-Ab12Cd");
+            copy = folder + "/1.wav";
+            if (left == "file") {
+                QVERIFY(writeFile(folder, "notes"));
+                copy = folder;
+            } else {
+                QVERIFY(QDir().mkdir(folder));
+                QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+                QVERIFY(writeFile(copy, silentWave()));
+            }
+        } else {
+            copy = startHolder(holder, sound, temporary.path());
+            QVERIFY(!copy.isEmpty());
+            folder = QFileInfo(copy).path();
+            if (left != "running") {
+                holder.kill();
+                QVERIFY(holder.waitForFinished());
+            }
+            if (left == "other user") {
+                for (const QString& entry : entries(folder))
+                    QCOMPARE(::lchown(QFile::encodeName(folder + '/' + entry).constData(), 65534, 65534), 0);
+                QCOMPARE(::lchown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+            } else if (left == "open") {
+                QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+            } else if (left == "link") {
+                const QString moved = elsewhere.filePath("moved");
+                QVERIFY(QDir().rename(folder, moved));
+                QVERIFY(QFile::link(moved, folder));
+                copy = moved + '/' + QFileInfo(copy).fileName();
+            }
+        }
+        QVERIFY(QFileInfo::exists(copy));
+
+        // The next program's first sound.
+        QProcess next;
+        QVERIFY(!startHolder(next, sound, temporary.path()).isEmpty());
+        QVERIFY(endHolder(next));
+        QCOMPARE(entries(temporary.path()), removed ? QStringList() : QStringList{QFileInfo(folder).fileName()});
+        QCOMPARE(QFileInfo::exists(copy), !removed);
+        if (left == "running") {
+            QVERIFY(endHolder(holder));
+            QCOMPARE(entries(temporary.path()), QStringList());
+        }
+    }
+
     // No file chosen is nothing to play and nothing to tell.
     void emptyPathSilent()
     {
@@ -527,6 +733,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--play-and-quit") == 0)
         return playAndQuit(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--hold-copy") == 0)
+        return holdCopy(argc, argv);
     QApplication app(argc, argv);
     TestSoundPlayer test;
     QTEST_SET_MAIN_SOURCE_PATH
