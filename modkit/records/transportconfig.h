@@ -56,3 +56,5 @@ enum { GAME_MODE_ON = 1001, GAME_MODE_OFF = 1002, COMPETITION_MODE_ON = 2001, CO
 
 // The name of the core's game-mode event (codes GAME_MODE_ON and GAME_MODE_OFF).
 inline constexpr char kGameModeEventName[] = "Tolmar Game Mode";
+// The name of the core's competition-mode event (codes COMPETITION_MODE_ON and COMPETITION_MODE_OFF).
+inline constexpr char kCompetitionModeEventName[] = "Tolmar Competition Mode";

@@ -145,6 +145,28 @@ void COneInstrument::getElstData()
         writeData(*m_dayKey);
 }
 
+void COneInstrument::clearPrices()
+{
+    CInstrunment& v = *m_values;
+    CInstrunment fresh;
+    v.time = fresh.time;
+    v.last = fresh.last;
+    v.spare = fresh.spare;
+    v.percent = fresh.percent;
+    v.prevPercent = fresh.prevPercent;
+    v.prev1 = fresh.prev1;
+    v.prev2 = fresh.prev2;
+    v.prev3 = fresh.prev3;
+    v.timeHigh = fresh.timeHigh;
+    v.high = fresh.high;
+    v.prevHigh = fresh.prevHigh;
+    v.low = fresh.low;
+    v.prevLow = fresh.prevLow;
+    v.timeLow = fresh.timeLow;
+    v.open = fresh.open;
+    writeData(v.quoteType);
+}
+
 // ---- COneInterface ---------------------------------------------------------------
 
 COneInterface::~COneInterface()
@@ -355,6 +377,13 @@ void CListInterface::updateDPACandel(void* object, const fxtrUpdateQuote* quote)
     if (!object || !quote)
         return;
     static_cast<COneInstrument*>(object)->updateDPACandel(*quote);
+}
+
+void CListInterface::clearPrices()
+{
+    for (COneInterface* provider : m_providers)
+        for (size_t i = 0; i < provider->instruments.size(); ++i)
+            provider->instruments[i]->clearPrices();
 }
 
 void CListInterface::updateCorridorInfo(const fxdListCorrInstrInfo* list)

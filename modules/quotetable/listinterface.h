@@ -86,6 +86,9 @@ public:
     void writeData(const QString& key);
     void updateDPACandel(const fxtrUpdateQuote& quote);
     void getElstData();
+    // Forgets the prices and day values, as before the first quote, and shows
+    // that in the windows.
+    void clearPrices();
 
     CInstrunment* values() const { return m_values; }
     void* provider() const { return m_provider; }
@@ -138,6 +141,8 @@ public:
     void unSubscribeWidget(void* window, const QString& exName, const QString& post);
     static void updateDPACandel(void* object, const fxtrUpdateQuote* quote);
     void updateCorridorInfo(const fxdListCorrInstrInfo* list);
+    // The quote servers changed: no price of the old ones stays shown.
+    void clearPrices();
     void clearListInterface();
 
     const std::vector<COneInterface*>& providers() const { return m_providers; }

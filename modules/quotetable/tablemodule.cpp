@@ -7,6 +7,7 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/propertyrecords.h"
 #include "modkit/records/quoterecords.h"
+#include "modkit/records/transportconfig.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/ui/desktophelpers.h"
@@ -15,9 +16,11 @@
 #include "modules/quotetable/tabletext.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QBuffer>
+#include <QMetaObject>
+#include <QObject>
 #include <QPixmap>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstring>
@@ -35,6 +38,11 @@ QWidget* knownWidget(intptr_t value)
         if (reinterpret_cast<intptr_t>(widget) == value)
             return widget;
     return nullptr;
+}
+
+bool namedEvent(const FXEvent& event, const char* name)
+{
+    return std::strncmp(event.name, name, sizeof(event.name)) == 0;
 }
 } // namespace
 
@@ -110,6 +118,9 @@ int CTableModule::OnCreateInterfaces(int, char**)
         SetOwnInterface(handle);
         m_link.ownHandle = handle;
         SubscribeEvent(DealingEventName);
+        // Game mode and competition mode change the quote servers.
+        SubscribeEvent(QString::fromLatin1(kGameModeEventName));
+        SubscribeEvent(QString::fromLatin1(kCompetitionModeEventName));
         insertTexts();
     } catch (...) {
         ReportUnknownThrow("CORE_CREATE_INTERFACE");
@@ -269,7 +280,7 @@ int CTableModule::handle(void* object, int message, FX_WPARAM wparam, FX_LPARAM 
         refreshLists();
         return 0;
     case FXTR_UPDATE_QUOTE:
-        if (!m_closing)
+        if (!m_closing && !m_serversChanging)
             CListInterface::updateDPACandel(reinterpret_cast<void*>(wparam),
                                             reinterpret_cast<const fxtrUpdateQuote*>(lparam));
         return 0;
@@ -414,9 +425,35 @@ int CTableModule::receiveEvent(FXEvent* event)
         return 0;
     case MWI_CHANGE_NAME_SKIN:
         return skinEvent(event);
+    case GAME_MODE_ON:
+    case GAME_MODE_OFF:
+    case COMPETITION_MODE_ON:
+    case COMPETITION_MODE_OFF:
+        if (event->receiver != OwnInterface() ||
+            !(namedEvent(*event, kGameModeEventName) || namedEvent(*event, kCompetitionModeEventName)))
+            return 0;
+        serversChanged();
+        return 0;
     default:
         return 0;
     }
+}
+
+void CTableModule::serversChanged()
+{
+    // The rows read "n/a" until the first quote of the new servers, as at a
+    // fresh start: a price of the recording is not the account's, nor the
+    // other way round.
+    if (m_registry)
+        m_registry->clearPrices();
+    // The quote transport hands on what the old servers sent before it
+    // switches, and it may hear of the switch after this module does; the new
+    // servers' quotes come through the event loop.
+    m_serversChanging = true;
+    if (!m_queue)
+        m_queue = std::make_unique<QObject>();
+    QMetaObject::invokeMethod(
+        m_queue.get(), [this] { m_serversChanging = false; }, Qt::QueuedConnection);
 }
 
 void CTableModule::addAccount(const fxdDealAccount* account)

@@ -11,9 +11,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class CTableWidget;
+class QObject;
 class CXMLWorkData;
 struct CREATEWINDOWCOMPONENT;
 struct INDICATOR_DESCRIPTION_LIST;
@@ -83,6 +85,7 @@ private:
     void deleteWindow(void* window);
     void serialize(void* window, coreSzNode* node, bool load);
     int receiveEvent(FXEvent* event);
+    void serversChanged();
     void addAccount(const fxdDealAccount* account);
     void deleteAccount(const fxdDealAccount* account);
     bool hasCorridorAccount() const;
@@ -106,4 +109,8 @@ private:
     int m_dealingCount = 0;
     mwiSkinDate m_skin;
     void* m_mainWindow = nullptr;
+    // Set from a change of quote servers until the event loop turns: quotes
+    // handed on meanwhile are the old servers'.
+    bool m_serversChanging = false;
+    std::unique_ptr<QObject> m_queue; // the context of calls queued to the event loop
 };

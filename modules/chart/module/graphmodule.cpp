@@ -786,6 +786,9 @@ void CVGraphModule::eachWindowSwitch(bool on)
         if (!window->m_bWorkStopped)
             window->update();
     }
+    // The mode's start and end change the quote servers.
+    if (m_statusBar)
+        m_statusBar->forgetTexts();
 }
 
 int CVGraphModule::CoreReceiveEvent(FXEvent* event)

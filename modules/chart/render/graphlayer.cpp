@@ -61,6 +61,19 @@ CVGraphWidget* CVGraphLayer::GetWidget() const
     return m_area ? m_area->window() : nullptr;
 }
 
+void CVGraphLayer::ForgetFittedRange()
+{
+    tunedMax = -FLT_MAX;
+    tunedMin = FLT_MAX;
+    m_fitKey = FitKey();
+    m_fitMax = -FLT_MAX;
+    m_fitMin = FLT_MAX;
+    if (selfTuning) {
+        localMax = -FLT_MAX;
+        localMin = FLT_MAX;
+    }
+}
+
 void CVGraphLayer::StoreMinMax()
 {
     storedMax = localMax;

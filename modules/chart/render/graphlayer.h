@@ -91,6 +91,10 @@ public:
     // Range control.
     bool IsRangeEmpty() const { return localMax == -FLT_MAX || localMin == FLT_MAX; }
     void SetDataScaleSelfTuning(bool on) { selfTuning = on; }
+    // The quote servers changed: the range fitted to their prices goes, and
+    // the scale shows nothing until the series hold prices again. A range
+    // the trader fixed stays.
+    void ForgetFittedRange();
     void StoreMinMax();
     // Restores the stored range once; a second call finds nothing stored.
     void RestoreMinMax();

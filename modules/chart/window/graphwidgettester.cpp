@@ -7,6 +7,7 @@
 #include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
+#include "modules/chart/render/grapharea.h"
 #include "modules/chart/render/graphlayer.h"
 #include "modules/chart/render/sign.h"
 #include "modules/chart/window/graphwidget.h"
@@ -169,6 +170,11 @@ void CVGraphWidget::SwitchToGameMode(bool on)
     } else if (m_pViewQuotesButton) {
         m_pViewQuotesButton->setEnabled(m_module && m_module->showHistory());
     }
+    // Other quote servers: no price scale stays fitted to the old ones' prices.
+    for (int i = 0; i < GetAreaCount(); ++i)
+        if (CVGraphArea* area = GetArea(i))
+            for (CVGraphLayer* layer : area->layers())
+                layer->ForgetFittedRange();
     // Recorded data starts again: no drawing tool is left standing on it.
     for (CVIndicator* indicator : m_indicators)
         for (CVPrimitive* series : indicator->primitives())

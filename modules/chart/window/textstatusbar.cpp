@@ -106,3 +106,11 @@ void CTextStatusBar::setTextStatusBar(const CVGraphWidget* window, CVGraphLayer*
         form = QStringLiteral("M/d/yyyy h:mm:ss");
     m_pTimeLabel->setText(QLocale::c().toString(QDateTime::fromSecsSinceEpoch(time, Qt::UTC), form));
 }
+
+void CTextStatusBar::forgetTexts()
+{
+    if (m_pTimeLabel && QApplication::allWidgets().contains(m_pTimeLabel))
+        m_pTimeLabel->clear();
+    if (m_pValueLabel && QApplication::allWidgets().contains(m_pValueLabel))
+        m_pValueLabel->clear();
+}

@@ -24,6 +24,9 @@ public:
     void setTextStatusBar(const CVGraphWidget* window, CVGraphLayer* layer, const QPoint& point);
     // The last texts stay.
     void clearTextStatusBar() {}
+    // The quote servers changed: a time and price of the old ones is not
+    // left standing.
+    void forgetTexts();
     void SetMainWindowUp(bool up) { m_bMainWindowUp = up; }
 
     QLabel* timeLabel() const { return m_pTimeLabel; }

@@ -244,6 +244,13 @@ int CIdsObject::SetPosition(fxdChangePos* record)
     const CPositionNlf* position = nullptr;
     if (!name.isEmpty()) {
         instrument = getInstrumentForName(name.constData(), false);
+        if (!instrument) {
+            // The dealer lists no such pair (a closed market lists none): a
+            // dialog would offer another pair, or none at all.
+            dealing::ShowSessionWarning(
+                dealing::Text("EXT001", "This currency pair cannot be traded on this account now."));
+            return 1;
+        }
         positionCopyFor(instrument, position);
     } else if (const IDealingWindow* window = dealing::WindowOf(m_owner)) {
         // No name (the main window's Trade button): the row the trader

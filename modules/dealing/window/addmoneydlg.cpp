@@ -7,6 +7,7 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/widgets/guarded.h"
+#include "modules/dealing/wizard/labelaction.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -122,6 +123,17 @@ void AddMoneyDlg::StartAddDepo()
         double amount = 0;
         if (!m_amount->readAmount(&amount) || !m_session || m_state == sdWaiting || m_ending)
             return;
+        // The dealer would book a line of $0.00 and the dialog would report
+        // a change that is none.
+        if (amount == 0) {
+            CMyFormMessage form(m_session.data(), FMS_NOTICE, 0,
+                                dealing::Text("EXM004", "A top-up of 0 changes nothing.") + QLatin1Char(' ') +
+                                    dealing::Text("EXL008", "Nothing was sent."),
+                                dealing::Text("EXM003", "Top-up amount"), this);
+            form.link()->hide();
+            dealing::runModal(form);
+            return;
+        }
         const double balance = double(float(m_session->userInfo().balance));
         m_requested = float(roundFloat(amount + balance, 2));
         m_session->ChangeVirtualDepo(m_requested);

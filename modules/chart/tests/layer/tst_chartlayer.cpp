@@ -147,6 +147,55 @@ private slots:
         QCOMPARE(layer.GetValueByPoint(QPoint(rect.left() - 1, rect.bottom())), 0.0f);
     }
 
+    // Game mode's start and end clear the series for the new quote servers:
+    // a scale fitted to the old ones' prices goes with them, a range the
+    // trader fixed stays, and prices that come back fit it again.
+    void serverChangeForgetsTheFittedScale_data()
+    {
+        QTest::addColumn<bool>("entering");
+        QTest::addColumn<bool>("fixed");
+        QTest::newRow("leaving game mode") << false << false;
+        QTest::newRow("entering game mode") << true << false;
+        QTest::newRow("a range the trader fixed") << false << true;
+    }
+    void serverChangeForgetsTheFittedScale()
+    {
+        QFETCH(bool, entering);
+        QFETCH(bool, fixed);
+        LayerFixture fixture;
+        auto candles = charttest::candles(kPoints, kStart, kDay);
+        fixture.add(candles->array(), 5);
+        const QRect rect(0, 0, 600, 300);
+        CVGraphLayer& layer = *fixture.layer;
+        layer.UpdatePaintProperties(rect);
+        QVERIFY(!layer.IsRangeEmpty());
+        if (fixed) {
+            layer.SetDataScaleSelfTuning(false);
+            layer.localMin = 1.0f;
+            layer.localMax = 2.0f;
+        }
+        // The series hold nothing of the old servers any more.
+        candles->dropPoints();
+        fixture.window.SwitchToGameMode(entering);
+        layer.UpdatePaintProperties(rect);
+        if (fixed) {
+            QCOMPARE(layer.localMin, 1.0f);
+            QCOMPARE(layer.localMax, 2.0f);
+            return;
+        }
+        QVERIFY(layer.IsRangeEmpty());
+
+        // Prices of the new servers, scrolled to as they load: the scale fits them.
+        auto fresh = charttest::candles(kPoints, kStart, kDay, 100.0);
+        fixture.add(fresh->array(), 5);
+        fixture.window.GetScrollBar()->m_nScreenDataPoints = kPoints;
+        fixture.window.GetScrollBar()->setRange(0, kPoints);
+        fixture.window.GetScrollBar()->setValue(kPoints);
+        layer.UpdatePaintProperties(rect);
+        QVERIFY(!layer.IsRangeEmpty());
+        QVERIFY(layer.localMin > 90.0f);
+    }
+
     void emptyLayerKeepsAnEmptyRange()
     {
         LayerFixture fixture;

@@ -10,6 +10,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/transportconfig.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/chart/model/indicator.h"
@@ -200,6 +201,43 @@ private slots:
     }
 
     // Once the main window said it closes, the fields are left alone.
+    // Game mode's start and end change the quote servers: the time and the
+    // price of the old servers' data do not stay in the fields.
+    void serverChangeEmptiesTheFields_data()
+    {
+        QTest::addColumn<bool>("entering");
+        QTest::newRow("leaving game mode") << false;
+        QTest::newRow("entering game mode") << true;
+    }
+    void serverChangeEmptiesTheFields()
+    {
+        QFETCH(bool, entering);
+        CVGraphWidget* window = create();
+        QVERIFY(window);
+        QVERIFY(candles(window));
+        CTextStatusBar* bar = g_module->statusBar();
+        QVERIFY(bar && bar->timeLabel() && bar->valueLabel());
+        CVGraphLayer* layer = window->GetArea(0)->LayerAt(0);
+        bar->setTextStatusBar(window, layer, layer->rcLayer.center());
+        QVERIFY(!bar->timeLabel()->text().isEmpty() && !bar->valueLabel()->text().isEmpty());
+        if (entering) {
+            // As the core starts game mode once the server took the data file.
+            TransportConfig config;
+            std::memset(&config, 0, sizeof(config));
+            FXEvent event;
+            std::memset(&event, 0, sizeof(event));
+            QVERIFY(core->CreateGameModeEvent(&event, GAME_MODE_ON));
+            event.payload = &config;
+            event.payloadSize = int32_t(sizeof(config));
+            core->EmitEvent(event.id, &event);
+        } else {
+            QCOMPARE(SendMessageCallback(core.get(), CORE_SWITCH_GAME_OFF, 0, 0), 0);
+        }
+        QCOMPARE(bar->timeLabel()->text(), QString());
+        QCOMPARE(bar->valueLabel()->text(), QString());
+        destroy(window);
+    }
+
     void nothingAfterTheMainWindowCloses()
     {
         CVGraphWidget* window = create();

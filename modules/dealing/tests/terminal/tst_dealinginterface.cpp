@@ -257,6 +257,25 @@ private slots:
         }
     }
 
+    // "Deal" on a pair the account's dealer does not list (a closed market
+    // lists none, and the quote table still names its pairs): the trader is
+    // told, and no dialog opens on another pair or on none.
+    void dealOnAPairTheDealerDoesNotList()
+    {
+        const int events = positionEvents();
+        const int modals = terminal.Modals();
+        fxdChangePos record;
+        std::memset(&record, 0, sizeof(record));
+        record.session = session;
+        record.operation = 0;
+        std::strcpy(record.instrument, "XAU");
+        QCOMPARE(call(FXD_SET_POS_WORK, &record), 1);
+        QCOMPARE(positionEvents(), events);
+        QCOMPARE(terminal.Modals(), modals + 1);
+        QCOMPARE(terminal.Modal(modals),
+                 QStringLiteral("Attention!|This currency pair cannot be traded on this account now."));
+    }
+
     // Forms through the plug-in's modal seam: the login-first form for an
     // account that does not work, the protocol box and the demo top-up for
     // one that does.

@@ -67,6 +67,7 @@ class TestTopUp : public QObject
         logged->session->QuarneRequestNlf(1, 100000, 0, 0);
         return arrived(146, before + 1);
     }
+    static QString zeroNotice() { return QStringLiteral("A top-up of 0 changes nothing. Nothing was sent."); }
     void type(gui::AddMoneyDlg& dialog, const QString& text)
     {
         dialog.amountField()->clear();
@@ -250,6 +251,75 @@ private slots:
         QVERIFY(logged->bodiesOf(162).isEmpty());
     }
 
+    void zeroChangesNothing_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed"); // null: the field as the dialog opens
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<QString>("notTaken");
+        const QLocale french(QLocale::French, QLocale::France);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("as it opens") << QLocale::c() << QString() << false << QString();
+        QTest::newRow("as it opens, Enter") << QLocale::c() << QString() << true << QString();
+        QTest::newRow("0") << QLocale::c() << "0" << false << QString();
+        QTest::newRow("000, Enter") << QLocale::c() << "000" << true << QString();
+        QTest::newRow("en_US 0.00") << english << "0.00" << false << ".00";
+        QTest::newRow("fr_FR 0,00") << french << "0,00" << false << ",00";
+        QTest::newRow("de_DE 0,00") << german << "0,00" << false << ",00";
+    }
+    // Nothing to add is no change: nothing goes to the dealer and nothing
+    // says the balance has been changed, however the trader writes the 0.
+    void zeroChangesNothing()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, byEnter);
+        QFETCH(QString, notTaken);
+        setBalance(1000);
+        CNestedModalRunner runner;
+        QStringList told;
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.setLocale(locale);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (!typed.isNull())
+            enterMoney(dialog.amountField(), typed, false);
+        const auto press = [&] {
+            told.clear();
+            watchFieldNotices(runner, told);
+            if (byEnter)
+                QTest::keyClick(dialog.amountField(), Qt::Key_Return);
+            else
+                QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        };
+        if (!notTaken.isEmpty()) {
+            // What the field did not take is told first; then the trader
+            // makes the 0 his.
+            press();
+            QCOMPARE(told.size(), 2);
+            QVERIFY2(namesNotTaken(told[1], notTaken), qPrintable(told[1]));
+            changeText(dialog.amountField());
+        }
+        QCOMPARE(dialog.amountField()->text(), typed.isNull() || !notTaken.isEmpty() ? QStringLiteral("0") : typed);
+        press();
+        QCOMPARE(told, QStringList({QStringLiteral("Top-up amount"), zeroNotice()}));
+        QVERIFY(dealerConnectionFlushed());
+        QVERIFY(logged->bodiesOf(162).isEmpty());
+        QCOMPARE(dialog.state(), gui::AddMoneyDlg::sdReady);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(runner.timedOut, 0);
+        for (const Shown& form : forms)
+            QVERIFY(form.text != QStringLiteral("The account balance has been changed."));
+
+        // A real amount afterwards goes as ever.
+        enterMoney(dialog.amountField(), QStringLiteral("5"), false);
+        told.clear();
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QVERIFY(arrived(162, 1));
+        QCOMPARE(floatOf(logged->bodiesOf(162)[0]), 1005.0f);
+    }
+
     void typing_data()
     {
         QTest::addColumn<QString>("typed");
@@ -355,6 +425,13 @@ private slots:
             told.clear();
             watchFieldNotices(runner, told);
             QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+            if (changed == 0) {
+                // A top-up of 0 is no change (zeroChangesNothing).
+                QVERIFY(dealerConnectionFlushed());
+                QVERIFY(logged->bodiesOf(162).isEmpty());
+                QCOMPARE(told.value(1), zeroNotice());
+                return;
+            }
             QVERIFY(arrived(162, 1));
             QCOMPARE(floatOf(logged->bodiesOf(162)[0]), sent(changed));
             QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));

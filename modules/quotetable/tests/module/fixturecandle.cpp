@@ -1,8 +1,10 @@
 // A "CANDLE" provider with owner "TOLMAR": three "Middle" instruments with
 // four digits and one "Bid" item; answers the list, subscription, day and
-// name questions and sends quotes when the test asks.
+// name questions and sends quotes when the test asks. It also stands in for
+// the game-mode server and hears the mode events as the quote transport does.
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/quoterecords.h"
+#include "modkit/records/transportconfig.h"
 #include "modkit/testing/tracingmodule.h"
 #include "modules/quotetable/tabletext.h"
 #include "modules/quotetable/tests/module/qtfixtures.h"
@@ -40,12 +42,34 @@ protected:
     {
         switch (message) {
         case CORE_CREATE_INTERFACE:
-            RegisterInterface(iface::Candle, iface::OwnerTolmar, iface::CandleObject, &m_object);
+            SetOwnInterface(RegisterInterface(iface::Candle, iface::OwnerTolmar, iface::CandleObject, &m_object));
+            RegisterInterface(iface::WindowComponent, iface::OwnerTolmar, iface::GameModeServerObject, &m_server);
+            return 0;
+        case CORE_START_MODULE:
+            SubscribeEvent(QString::fromLatin1(kGameModeEventName));
+            SubscribeEvent(QString::fromLatin1(kCompetitionModeEventName));
             return 0;
         case FIXTURE_RESET:
             m_subscribers.clear();
             m_subscribes = m_unsubscribes = 0;
             return 0;
+        case GM_TEST_FILE:
+            reinterpret_cast<gmTestFile*>(wparam)->result = 1;
+            return 0;
+        case QTFIX_QUOTE_AT_SWITCH:
+            m_atSwitch = wparam ? QString::fromLatin1(reinterpret_cast<const char*>(wparam)) : QString();
+            m_atSwitchClose = lparam ? *reinterpret_cast<const float*>(lparam) : 0.0f;
+            return 0;
+        case CORE_RECIVE_EVENT: {
+            const int code = reinterpret_cast<const FXEvent*>(wparam)->code;
+            if (code != GAME_MODE_ON && code != GAME_MODE_OFF && code != COMPETITION_MODE_ON &&
+                code != COMPETITION_MODE_OFF)
+                return 0;
+            if (!m_atSwitch.isEmpty())
+                send(m_atSwitch, m_atSwitchClose);
+            m_atSwitch.clear();
+            return 0;
+        }
         case FXTR_GET_COUNT_INSTRUMENT:
             *reinterpret_cast<int32_t*>(wparam) = 4;
             return 0;
@@ -98,20 +122,9 @@ protected:
         }
         case FXTR_FIND_DESC_SYMBOL:
             return 0;
-        case QTFIX_PUSH_QUOTE: {
-            const QString name = QString::fromLatin1(reinterpret_cast<const char*>(wparam));
-            fxtrUpdateQuote quote;
-            std::memset(&quote, 0, sizeof(quote));
-            quote.candle.time = 1000;
-            quote.candle.close = *reinterpret_cast<const float*>(lparam);
-            qtable::toUtf16Field(quote.instrument.name, 255, name);
-            const std::vector<Subscriber> now = m_subscribers;
-            for (const Subscriber& s : now)
-                if (s.name == name)
-                    SendCallback()(s.identity.handle, FXTR_UPDATE_QUOTE, reinterpret_cast<FX_WPARAM>(s.identity.object),
-                                   reinterpret_cast<FX_LPARAM>(&quote));
+        case QTFIX_PUSH_QUOTE:
+            send(QString::fromLatin1(reinterpret_cast<const char*>(wparam)), *reinterpret_cast<const float*>(lparam));
             return 0;
-        }
         case QTFIX_SUBSCRIPTIONS:
             reinterpret_cast<int32_t*>(wparam)[0] = m_subscribes;
             reinterpret_cast<int32_t*>(wparam)[1] = m_unsubscribes;
@@ -122,7 +135,24 @@ protected:
     }
 
 private:
+    void send(const QString& name, float close)
+    {
+        fxtrUpdateQuote quote;
+        std::memset(&quote, 0, sizeof(quote));
+        quote.candle.time = 1000;
+        quote.candle.close = close;
+        qtable::toUtf16Field(quote.instrument.name, 255, name);
+        const std::vector<Subscriber> now = m_subscribers;
+        for (const Subscriber& s : now)
+            if (s.name == name)
+                SendCallback()(s.identity.handle, FXTR_UPDATE_QUOTE, reinterpret_cast<FX_WPARAM>(s.identity.object),
+                               reinterpret_cast<FX_LPARAM>(&quote));
+    }
+
     int m_object = 0;
+    int m_server = 0;
+    QString m_atSwitch;
+    float m_atSwitchClose = 0.0f;
     std::vector<Subscriber> m_subscribers;
     int m_subscribes = 0;
     int m_unsubscribes = 0;

@@ -21,4 +21,9 @@ enum QtFixtureControl : int {
     QTFIX_MAIN_FOLDER = 9995,
     // To the main window: w: char* of 256 bytes out: the text of the last 5008.
     QTFIX_MAIN_LAST_NOTICE = 9996,
+    // To the provider: w: a zero-terminated 8-bit instrument name, or null for none; l: float* close. At the
+    // next game-mode or competition-mode event the provider first sends that quote to its subscribers, as the
+    // quote transport hands on what the old servers sent before it switches. The provider also stands in for
+    // the game-mode server: it takes every data file (18003).
+    QTFIX_QUOTE_AT_SWITCH = 9997,
 };

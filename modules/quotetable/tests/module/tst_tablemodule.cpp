@@ -1,7 +1,8 @@
 // The quote table plug-in through the real core with a fixture main window,
 // "CANDLE" provider and "DEALING" module: its description and component,
 // windows made and ignored, quotes through the provider, the closing
-// interval, names, caption and the dealing actions of a row.
+// interval, names, caption, the dealing actions of a row, and the prices
+// forgotten when game mode or competition mode changes the quote servers.
 #include "core/app/core.h"
 #include "core/i18n/translator.h"
 #include "core/testing/fixturehost.h"
@@ -12,12 +13,16 @@
 #include "modkit/records/dealingrecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/records/transportconfig.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/quotetable/tabletext.h"
 #include "modules/quotetable/tests/module/qtfixtures.h"
 
+#include <QHeaderView>
+#include <QImage>
 #include <QLibrary>
 #include <QPointer>
+#include <QSet>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -59,6 +64,18 @@ class TestTableModule : public QObject
         int32_t counts[2] = {0, 0};
         SendMessageCallback(candle, QTFIX_SUBSCRIPTIONS, reinterpret_cast<FX_WPARAM>(counts), 0);
         return {counts[0], counts[1]};
+    }
+    // The colours where a price cell draws its arrow, as the trader sees them.
+    static QSet<QRgb> arrowArea(QTreeWidget* grid, QTreeWidgetItem* row, int column)
+    {
+        const QImage picture = grid->viewport()->grab().toImage();
+        const QRect line = grid->visualItemRect(row);
+        const int left = grid->header()->sectionViewportPosition(column);
+        QSet<QRgb> colours;
+        for (int x = left + 5; x < left + 14; ++x)
+            for (int y = line.top(); y <= line.bottom(); ++y)
+                colours.insert(picture.pixel(x, y));
+        return colours;
     }
     static QStringList column(QTreeWidget* grid, int column)
     {
@@ -208,6 +225,60 @@ private slots:
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
         SendMessageCallback(dealing, QTFIX_DEALING_COUNTS, reinterpret_cast<FX_WPARAM>(counts), 0);
         QCOMPARE(counts[1], 1);
+        toTable(FX_WINDOWCOMPONENT_DELETE, reinterpret_cast<FX_WPARAM>(window));
+    }
+
+    // Game mode's start and end re-initialise the quote transport with other
+    // servers: no row goes on showing a price or an arrow of the old ones.
+    void serverChangeForgetsPrices_data()
+    {
+        QTest::addColumn<int>("message");
+        QTest::newRow("leaving game mode") << int(CORE_SWITCH_GAME_OFF);
+        QTest::newRow("entering game mode") << int(CORE_INIT_GAME_MODE);
+        QTest::newRow("leaving competition mode") << int(CORE_SWITCH_COMPETITION_OFF);
+    }
+    void serverChangeForgetsPrices()
+    {
+        QFETCH(int, message);
+        QWidget* window = createWindow();
+        QVERIFY(window);
+        window->resize(host->size());
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        window->raise();
+        auto* grid = window->findChild<QTreeWidget*>();
+        QVERIFY(grid);
+        QTreeWidgetItem* eur = grid->topLevelItem(0);
+        QTreeWidgetItem* jpy = grid->topLevelItem(1);
+        QCOMPARE(eur->text(1), QString("EUR/USD"));
+        push("EUR", 1.2f);
+        push("EUR", 1.3f);
+        push("JPY", 88.97f);
+        push("JPY", 88.5f);
+        QCOMPARE(eur->text(2), QString("1.3000"));
+        QCOMPARE(jpy->text(2), QString("88.5000"));
+        QVERIFY(!eur->icon(2).isNull());
+        QVERIFY(!jpy->icon(2).isNull());
+        QVERIFY(arrowArea(grid, eur, 2).size() > 1);
+
+        // While the switch is announced the transport still hands on a quote
+        // of the old servers.
+        const float old = 1.4f;
+        SendMessageCallback(candle, QTFIX_QUOTE_AT_SWITCH, reinterpret_cast<FX_WPARAM>("EUR"),
+                            reinterpret_cast<FX_LPARAM>(&old));
+        int32_t status = 1;
+        QCOMPARE(SendMessageCallback(core, message, reinterpret_cast<FX_WPARAM>(&status), 0), 0);
+        QCoreApplication::processEvents();
+        for (QTreeWidgetItem* row : {eur, jpy}) {
+            QCOMPARE(row->text(2), QString("n/a"));
+            QVERIFY(row->icon(2).isNull());
+        }
+        QCOMPARE(arrowArea(grid, eur, 2).size(), 1);
+
+        // The first quote of the new servers is shown as at a fresh start.
+        push("EUR", 1.25f);
+        QCOMPARE(eur->text(2), QString("1.2500"));
+        QCOMPARE(jpy->text(2), QString("n/a"));
         toTable(FX_WINDOWCOMPONENT_DELETE, reinterpret_cast<FX_WPARAM>(window));
     }
 };
