@@ -351,6 +351,7 @@ void CTypingRun::restored(const QString& before, const QString& text)
     // The text left may be brought back by a redo (or another undo).
     remember(before);
     m_putBackText.clear();
+    m_deletedTo.clear();
     const auto kept = m_kept.constFind(text);
     if (kept == m_kept.constEnd()) {
         // A text that never held keys not taken nor a hold: it comes back
@@ -442,6 +443,8 @@ void CTypingRun::putBack(const QString& text)
     remember(before);
     m_inRun = false;
     m_startedAnew = false;
+    const bool deletedTo = !m_deletedTo.isEmpty() && text == m_deletedTo;
+    m_deletedTo.clear();
     const auto kept = m_kept.constFind(text);
     if (kept == m_kept.constEnd() || (kept->refusals.isEmpty() && !kept->told)) {
         // A text the trader passed through as he emptied the field (the
@@ -456,6 +459,8 @@ void CTypingRun::putBack(const QString& text)
             liftHold();
         return;
     }
+    if (deletedTo)
+        m_putBackText = text;
     if (!kept->told)
         m_refusals = kept->refusals + m_refusals;
     if (kept->told) {
@@ -479,6 +484,10 @@ void CTypingRun::textChanged(const QString& text)
     // it back.
     remember(before);
     m_putBackText.clear();
+    // A figure the trader's deletions made: put back by the box, it is its
+    // own, none he typed.
+    if (holdsDigits(text))
+        m_deletedTo = text.size() < before.size() ? text : QString();
     // Digits typed into a field that held none: a new amount.
     if (!holdsDigits(before) && holdsDigits(text) && !m_changing)
         m_lastRefusals.clear();

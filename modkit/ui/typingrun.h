@@ -239,6 +239,8 @@ private:
     bool m_changing = false;
     // The box put m_putBackText back (putBackByBox()).
     QString m_putBackText;
+    // The last figure the trader's deletions made, while he deletes.
+    QString m_deletedTo;
     // A notice was given at the text m_toldText; nothing sent since.
     bool m_awaitsChange = false;
     QString m_toldText;

@@ -753,32 +753,14 @@ private slots:
 
     // A new user in fr_FR types the range "12.5" (the box takes 12), empties
     // it and brings the figure back: by undo, or by leaving the box empty
-    // (it puts the text of its value back). The price button tells what was
-    // not taken (again, when it had been told) and sends nothing.
-    void rangeEmptiedAndBroughtBackInFrench_data()
-    {
-        QTest::addColumn<int>("leftBy");
-        QTest::addColumn<bool>("byLeaving");
-        QTest::addColumn<bool>("toldFirst");
-        const struct
-        {
-            const char* name;
-            LeftBy by;
-        } left[] = {{"Backspace until empty", LeftByBackspaces},
-                    {"Delete until empty", LeftByDeletes},
-                    {"all selected, Backspace", LeftByClearing}};
-        for (const bool told : {false, true})
-            for (const auto& l : left)
-                for (const bool leaving : {false, true})
-                    QTest::newRow(qPrintable(QStringLiteral("%1%2, %3")
-                                                 .arg(QLatin1String(told ? "told, " : ""), QLatin1String(l.name),
-                                                      QLatin1String(leaving ? "Tab" : "Ctrl+Z"))))
-                        << int(l.by) << leaving << told;
-    }
+    // (it puts the text of its value back), with Tab or with Enter, which
+    // presses the dialog's default button too. The press tells what was not
+    // taken (again, when it had been told) and sends nothing.
+    void rangeEmptiedAndBroughtBackInFrench_data() { addEmptiedBoxRows(); }
     void rangeEmptiedAndBroughtBackInFrench()
     {
         QFETCH(int, leftBy);
-        QFETCH(bool, byLeaving);
+        QFETCH(int, backBy);
         QFETCH(bool, toldFirst);
         const QLocale was;
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
@@ -803,24 +785,26 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
         leaveTheText(this, box, leftBy);
         QCOMPARE(box->cleanText(), QString());
-        if (byLeaving) {
-            QTest::keyClick(box, Qt::Key_Tab);
-            QVERIFY(!box->hasFocus());
+        watchFieldNotices(runner, told);
+        bringBackTheEmptied(
+            box, backBy, [&runner] { return runner.shown.size(); },
+            [this] { QTest::mouseClick(dialog->mainButton(), Qt::LeftButton); });
+        QTRY_COMPARE(runner.shown.size(), toldFirst ? 2 : 1);
+        if (backBy == EmptiedBackByUndo) {
+            QCOMPARE(box->cleanText(), QStringLiteral("12"));
+        } else {
             // The box shows its value: the figure it held last, which the
             // deletions key by key made smaller.
-            QVERIFY(!box->cleanText().isEmpty());
             QCOMPARE(box->cleanText(), box->locale().toString(box->value()));
-        } else {
-            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(box->cleanText(), QStringLiteral("12"));
         }
-        watchFieldNotices(runner, told);
-        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
-        QTRY_COMPARE(runner.shown.size(), toldFirst ? 2 : 1);
         QCOMPARE(told.size(), 2);
         QVERIFY2(namesNotTaken(told[1], QStringLiteral(".5")), qPrintable(told[1]));
         QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")) || told[1].endsWith(changeTheRange()),
                  qPrintable(told[1]));
+        // A figure the deletions left is named as the box's, not as one the
+        // trader typed.
+        if (backBy != EmptiedBackByUndo && box->cleanText() != QStringLiteral("12") && !toldFirst)
+            QVERIFY2(told[1].contains(QStringLiteral("put back the last figure it held")), qPrintable(told[1]));
         QVERIFY(s->bodiesOf(190).isEmpty());
         QCOMPARE(dialog->dealState(), int(DS_IDLE));
         QCOMPARE(runner.timedOut, 0);
