@@ -751,6 +751,88 @@ private slots:
         QCOMPARE(runner.timedOut, 0);
     }
 
+    // A trade size stepped to after keys the box did not take is the
+    // trader's choice, as a range is: the press tells what was not taken and
+    // sends nothing; the next press sends the size stepped to.
+    void tradeSizeSteppedAfterKeysNotTakenIsTheChange_data()
+    {
+        addStepColumns();
+        addStepRows(QString());
+    }
+    void tradeSizeSteppedAfterKeysNotTakenIsTheChange()
+    {
+        QFETCH(int, how);
+        QFETCH(int, steps);
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        CQspinbox* box = dialog->amountBox();
+        enterMoney(box, QStringLiteral("150000e3"), false);
+        QCOMPARE(box->value(), 150000);
+        stepAsTrader(box, how);
+        const int stepped = 150000 + steps * box->singleStep();
+        QCOMPARE(box->value(), stepped);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(runner.shown.size(), 1);
+        QVERIFY2(namesNotTaken(told.join(QLatin1Char('|')), QStringLiteral("e3")),
+                 qPrintable(told.join(QLatin1Char('|'))));
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        told.clear();
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(qFromLittleEndian<qint64>(s->bodiesOf(190).last().constData() + 6), qint64(stepped));
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // Told of ".5" in "12.5", the trader steps the range to 13: his own. He
+    // empties the box and leaves it (it puts 13 back, or Enter does):
+    // the press sends 13 without a word of the keys of an amount he left.
+    void olderRefusalNotToldOverASteppedRange_data()
+    {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("Tab") << false;
+        QTest::newRow("Enter") << true;
+    }
+    void olderRefusalNotToldOverASteppedRange()
+    {
+        QFETCH(bool, byEnter);
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        dialog->amountBox()->setData(100000);
+        CRangeSpin* box = dialog->rangeSpin();
+        enterMoney(box, QStringLiteral("12.5"), false);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(runner.shown.size(), 1);
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(box->value(), 13);
+        leaveTheText(this, box, LeftByClearing);
+        told.clear();
+        watchFieldNotices(runner, told);
+        if (byEnter) {
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            QTest::keyClick(box, Qt::Key_Tab);
+            QCOMPARE(box->cleanText(), QStringLiteral("13"));
+        }
+        if (s->bodiesOf(190).isEmpty() && told.isEmpty())
+            QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(int(qFromLittleEndian<quint16>(s->bodiesOf(190).last().constData() + 18)), 13);
+        QCOMPARE(runner.timedOut, 0);
+    }
+
     // A new user in fr_FR types the range "12.5" (the box takes 12), empties
     // it and brings the figure back: by undo, or by leaving the box empty
     // (it puts the text of its value back), with Tab or with Enter, which
