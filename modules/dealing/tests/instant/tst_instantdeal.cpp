@@ -788,6 +788,35 @@ private slots:
         QCOMPARE(runner.timedOut, 0);
     }
 
+    // A trade size the box settled as the trader left it ("150000e3", Tab:
+    // "e3" still to be told) keeps its text's mark: typed over and undone,
+    // the press tells what was not taken and sends nothing.
+    void tradeSizeLeftTypedOverAndUndoneIsTold()
+    {
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        CQspinbox* box = dialog->amountBox();
+        enterMoney(box, QStringLiteral("150000e3"), false);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QVERIFY(!box->hasFocus());
+        box->setFocus();
+        const QString left = lineEditOf(box)->text();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("7"));
+        undoUntil(this, box, false, left);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(runner.shown.size(), 1);
+        QVERIFY2(namesNotTaken(told.join(QLatin1Char('|')), QStringLiteral("e3")),
+                 qPrintable(told.join(QLatin1Char('|'))));
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QCOMPARE(runner.timedOut, 0);
+    }
+
     // Told of ".5" in "12.5", the trader steps the range to 13: his own. He
     // empties the box and leaves it (it puts 13 back, or Enter does):
     // the press sends 13 without a word of the keys of an amount he left.
