@@ -817,6 +817,40 @@ private slots:
         QCOMPARE(runner.timedOut, 0);
     }
 
+    // The trade size emptied and brought back, as the range: by undo, Tab,
+    // or Enter (which presses the dialog's default button too). The press
+    // tells (the box's "set to", and the keys not taken) and sends nothing.
+    void tradeSizeEmptiedAndBroughtBack_data() { addEmptiedBoxRows(); }
+    void tradeSizeEmptiedAndBroughtBack()
+    {
+        QFETCH(int, leftBy);
+        QFETCH(int, backBy);
+        QFETCH(bool, toldFirst);
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        CQspinbox* box = dialog->amountBox();
+        enterMoney(box, QStringLiteral("150000e3"), false);
+        CNestedModalRunner runner;
+        QStringList told;
+        if (toldFirst) {
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+            QTRY_COMPARE(runner.shown.size(), 1);
+        }
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        leaveTheText(this, box, leftBy);
+        told.clear();
+        watchFieldNotices(runner, told);
+        bringBackTheEmptied(
+            box, backBy, [&runner] { return runner.shown.size(); },
+            [this] { QTest::mouseClick(dialog->mainButton(), Qt::LeftButton); });
+        QTRY_VERIFY(runner.shown.size() >= (toldFirst ? 2 : 1));
+        QVERIFY2(!told.isEmpty(), "nothing told");
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QCOMPARE(runner.timedOut, 0);
+    }
+
     // Told of ".5" in "12.5", the trader steps the range to 13: his own. He
     // empties the box and leaves it (it puts 13 back, or Enter does):
     // the press sends 13 without a word of the keys of an amount he left.
