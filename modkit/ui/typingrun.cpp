@@ -200,6 +200,7 @@ bool CTypingRun::windowClosedBy(const QEvent* event) const
 void CTypingRun::drop()
 {
     m_refusals.clear();
+    m_putBackText.clear();
     m_steppedSince = false;
     m_inRun = false;
     m_startedAnew = false;
@@ -213,6 +214,9 @@ void CTypingRun::forget()
     drop();
     // The program's text replaces the edit's undo history too.
     m_kept.clear();
+    m_keptOrder.clear();
+    m_keptDropped = false;
+    m_everRefusals.clear();
     m_lastRefusals.clear();
     if (m_edit)
         m_lastText = m_edit->text();
@@ -221,7 +225,7 @@ void CTypingRun::forget()
 void CTypingRun::told(const QString& notice)
 {
     const bool stepped = m_steppedSince;
-    if (!m_refusals.isEmpty())
+    if (!m_refusals.isEmpty() && !stepped)
         m_lastRefusals = m_refusals;
     drop();
     if (!m_edit)
@@ -236,6 +240,28 @@ void CTypingRun::told(const QString& notice)
     m_toldText = m_edit->text();
     m_lastText = m_toldText;
     m_toldNotice = notice;
+    // Marked with the hold at once: told, the refusals are past, and the
+    // text comes back held.
+    keep(m_toldText, false);
+}
+
+void CTypingRun::takenOver()
+{
+    const bool stepped = m_steppedSince;
+    if (m_edit)
+        keep(m_edit->text(), true);
+    if (!m_refusals.isEmpty() && !stepped)
+        m_lastRefusals = m_refusals;
+    drop();
+    // The field tells the keys itself, with the step after them.
+    m_steppedSince = stepped;
+    if (m_edit)
+        m_lastText = m_edit->text();
+}
+
+bool CTypingRun::putBackByBox() const
+{
+    return !m_putBackText.isEmpty() && m_edit && m_edit->text() == m_putBackText;
 }
 
 void CTypingRun::keep(const QString& text, bool withRefusals)
@@ -244,9 +270,13 @@ void CTypingRun::keep(const QString& text, bool withRefusals)
     const bool refused = withRefusals && !m_refusals.isEmpty();
     if (!told && !refused)
         return;
+    // Only added to: a clean state never erases a mark, as the same text
+    // typed again (and left) would.
     Kept& kept = keptFor(text);
-    if (refused)
+    if (refused) {
         kept.refusals = m_refusals;
+        m_everRefusals = m_refusals;
+    }
     if (told) {
         kept.told = true;
         kept.notice = m_toldNotice;
@@ -255,24 +285,27 @@ void CTypingRun::keep(const QString& text, bool withRefusals)
 
 CTypingRun::Kept& CTypingRun::keptFor(const QString& text)
 {
-    // Every text the trader leaves is kept, and few are left in one opening
-    // of a window; a bound all the same, as the edit's history is unbounded.
-    if (m_kept.size() >= 512 && !m_kept.contains(text))
-        m_kept.clear();
+    // Only texts that held refusals or a hold are marked, a keystroke not
+    // taken for each at least; a bound all the same, as the edit's history
+    // is unbounded. The oldest go first.
+    if (!m_kept.contains(text)) {
+        while (m_keptOrder.size() >= 512) {
+            m_kept.remove(m_keptOrder.takeFirst());
+            m_keptDropped = true;
+        }
+        m_keptOrder.append(text);
+    }
     return m_kept[text];
 }
 
 void CTypingRun::remember(const QString& text)
 {
-    // What the text holds now, the clean state too: undo and redo bring
-    // back what it held when it was left, whichever edits left it, as the
-    // edit groups them (all the keys of a deletion are one step).
-    Kept& kept = keptFor(text);
-    kept.refusals = m_refusals;
+    // What the text holds as it is left, added to its mark: undo and redo
+    // bring it back, whichever edits left it, as the edit groups them (all
+    // the keys of a deletion are one step).
     if (!m_refusals.isEmpty())
         m_lastRefusals = m_refusals;
-    kept.told = m_awaitsChange && text == m_toldText;
-    kept.notice = kept.told ? m_toldNotice : QString();
+    keep(text, true);
 }
 
 void CTypingRun::liftHold()
@@ -317,15 +350,24 @@ void CTypingRun::restored(const QString& before, const QString& text)
 {
     // The text left may be brought back by a redo (or another undo).
     remember(before);
+    m_putBackText.clear();
+    m_deletedTo.clear();
     const auto kept = m_kept.constFind(text);
     if (kept == m_kept.constEnd()) {
-        // Another text than the notice named, made by the trader's typing
-        // before: it is his.
+        // A text that never held keys not taken nor a hold: it comes back
+        // clean (what the text left held stays with that text). Unless its
+        // mark may have gone past the bound: then it is told, to be sure.
+        m_refusals.clear();
+        m_steppedSince = false;
+        if (m_keptDropped)
+            m_refusals = m_everRefusals;
         if (text != m_toldText)
             liftHold();
         return;
     }
-    m_refusals = kept->refusals;
+    m_steppedSince = false;
+    // Told once, a text comes back held: what it held is past the telling.
+    m_refusals = kept->told ? QList<Refusal>() : kept->refusals;
     m_awaitsChange = kept->told;
     m_toldText = kept->told ? text : QString();
     m_toldNotice = kept->told ? kept->notice : QString();
@@ -342,6 +384,13 @@ void CTypingRun::valueShown()
     if (m_edit->isModified())
         return;
     const QString text = m_edit->text();
+    // A text the box cannot read (the trader emptied it) is put back by
+    // the box as the text of its value, at Enter or at a step from it:
+    // not a value the trader chose, but a text brought back.
+    if (text != m_lastText && boxCannotRead(m_lastText)) {
+        putBack(text);
+        return;
+    }
     if (text != m_lastText)
         remember(m_lastText);
     if (m_awaitsChange && text != m_toldText) {
@@ -354,9 +403,23 @@ void CTypingRun::valueShown()
 void CTypingRun::stepped()
 {
     // The keys not taken are still to be told at the press; the amount it
-    // finds is the one the trader chose after them.
+    // finds is the one the trader chose after them. Those of an amount
+    // emptied before are past: the box's value is his now.
+    m_lastRefusals.clear();
     if (!m_refusals.isEmpty())
         m_steppedSince = true;
+}
+
+bool CTypingRun::boxCannotRead(const QString& text) const
+{
+    auto* box = qobject_cast<QAbstractSpinBox*>(m_target.data());
+    if (!box)
+        return false;
+    if (!holdsDigits(text))
+        return true;
+    QString input = text;
+    int pos = input.size();
+    return box->validate(input, pos) != QValidator::Acceptable;
 }
 
 void CTypingRun::settledByBox()
@@ -366,6 +429,11 @@ void CTypingRun::settledByBox()
     const QString text = m_edit->text();
     if (text == m_lastText)
         return;
+    putBack(text);
+}
+
+void CTypingRun::putBack(const QString& text)
+{
     // The box put back the text of its value in place of the one the trader
     // left (emptied): a text brought back, with what it held when he left
     // it. What was refused in the emptied field stays to be told.
@@ -375,17 +443,26 @@ void CTypingRun::settledByBox()
     remember(before);
     m_inRun = false;
     m_startedAnew = false;
+    const bool deletedTo = !m_deletedTo.isEmpty() && text == m_deletedTo;
+    m_deletedTo.clear();
     const auto kept = m_kept.constFind(text);
     if (kept == m_kept.constEnd() || (kept->refusals.isEmpty() && !kept->told)) {
         // A text the trader passed through as he emptied the field (the
         // box's value follows his deletions): not his amount. What the
         // amount he emptied had not taken is told with it at the press.
         m_refusals = earlier + m_refusals;
+        if (m_keptDropped && m_refusals.isEmpty())
+            m_refusals = m_everRefusals;
+        if (!m_refusals.isEmpty())
+            m_putBackText = text;
         if (text != m_toldText)
             liftHold();
         return;
     }
-    m_refusals = kept->refusals + m_refusals;
+    if (deletedTo)
+        m_putBackText = text;
+    if (!kept->told)
+        m_refusals = kept->refusals + m_refusals;
     if (kept->told) {
         m_awaitsChange = true;
         m_toldText = text;
@@ -403,11 +480,14 @@ void CTypingRun::textChanged(const QString& text)
         restored(before, text);
         return;
     }
-    // What the text left held, for the undo that brings it back: not when
-    // a typing over all of it has kept that already (and dropped it).
-    if (!m_leftKept || before != m_leftText)
-        remember(before);
-    m_leftKept = false;
+    // What the text left held, added to its mark for the undo that brings
+    // it back.
+    remember(before);
+    m_putBackText.clear();
+    // A figure the trader's deletions made: put back by the box, it is its
+    // own, none he typed.
+    if (holdsDigits(text))
+        m_deletedTo = text.size() < before.size() ? text : QString();
     // Digits typed into a field that held none: a new amount.
     if (!holdsDigits(before) && holdsDigits(text) && !m_changing)
         m_lastRefusals.clear();
@@ -447,12 +527,9 @@ bool CTypingRun::typed(const QString& text, bool paste)
     // Over all the digits the field holds, the typing starts the amount
     // anew, as when the trader clears the field first.
     const bool overAll = holdsDigits(before) && !holdsDigits(head + tail);
-    m_leftKept = false;
     if (overAll && !m_startedAnew) {
         forgetByTrader(before);
         m_lastRefusals.clear();
-        m_leftKept = true;
-        m_leftText = before;
     }
     QString candidate = head + text + tail;
     int pos = at + text.size();
@@ -478,12 +555,13 @@ bool CTypingRun::typed(const QString& text, bool paste)
         m_edit->del();
         m_changing = false;
     }
-    m_leftKept = false;
     // Refused after a step: the step was before this mistake.
     m_steppedSince = false;
     m_inRun = refusal.isRun;
     m_startedAnew = overAll;
     m_refusals.append(refusal);
+    // The text it leaves is marked at once, whatever comes next.
+    keep(m_edit->text(), true);
     emit refused(false);
     return true;
 }

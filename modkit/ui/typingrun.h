@@ -36,13 +36,22 @@
 // - A value the trader steps to in a spin box (its arrows, keys or wheel)
 //   is a change of the text as typing is, though the box writes it past
 //   the edit's signal.
-// - Undo and redo (by key or from the field's menu) that bring back a text
-//   bring back what it held when it was left, whichever edits left it (the
-//   edit makes one step of a run of deletions, key by key): the refusals,
-//   to be told at the press, and the hold if they had been told; a text
-//   that held none comes back with none. The same text typed again by the
-//   trader is a change, and brings back nothing. A spin box left empty
-//   puts the text of its value back: that text is brought back the same.
+// - A text that has held keys not taken, or the hold of a notice, in this
+//   opening of the window is marked with them for good: nothing the trader
+//   types afterwards erases the mark, not even a clean visit of the same
+//   text, and only the program's own text (or the window's closing, which
+//   empties the edit's history too) ends it. Undo and redo (by key or
+//   from the field's menu), and a spin box putting its value's text back
+//   in place of a text it cannot read (as it is left, at Enter, or stepped
+//   from), are the only ways a text comes back without being typed, and
+//   each looks the text up: a marked text comes back with its refusals,
+//   to be told at the press, and with the hold if they had been told. So
+//   no order of edits can bring back a figure read from refused keys
+//   without its telling. A text never marked comes back clean. The same
+//   text typed again by the trader is a change, and brings back nothing.
+//   A spin box's value that followed the trader's deletions key by key
+//   was never his amount: put back, it comes with what the emptied amount
+//   had not taken.
 // - A value the trader steps to after keys not taken is his choice of
 //   amount: the keys are told at the press, with no hold after (the field
 //   says when it stepped).
@@ -120,6 +129,14 @@ public:
     // his (unmodified, when it is the one the field was given), not the
     // program's.
     bool restoring() const { return m_restoring; }
+    // The field has taken the refusals into what it tells itself (a spin
+    // box settling the amount): they are no longer the run's to tell, but
+    // the text they were typed into stays marked with them.
+    void takenOver();
+    // The text the field reads was put back by the spin box that holds it,
+    // in place of the one the trader emptied, and is none he typed: the
+    // figure the box held last. Until the text changes.
+    bool putBackByBox() const;
 
     // True when text holds a digit.
     static bool holdsDigits(const QString& text);
@@ -186,7 +203,12 @@ private:
     // A spin box that holds the edit is done with its editing, its text
     // settled (put back, when the trader left it empty).
     void settledByBox();
-    // What text holds now, kept in place of what it held before.
+    // The box put text back in place of the text the trader left.
+    void putBack(const QString& text);
+    // The box cannot read text as a value: it puts its value's text back
+    // in place of it.
+    bool boxCannotRead(const QString& text) const;
+    // What text holds now, added to its mark.
     void remember(const QString& text);
     // The focus leaves for the field's own menu: the trader is not done with
     // the field, and a spin box is not to settle its text under the menu's
@@ -215,6 +237,10 @@ private:
     bool m_startedAnew = false;
     // The tracker itself changes the text (a selection typed over).
     bool m_changing = false;
+    // The box put m_putBackText back (putBackByBox()).
+    QString m_putBackText;
+    // The last figure the trader's deletions made, while he deletes.
+    QString m_deletedTo;
     // A notice was given at the text m_toldText; nothing sent since.
     bool m_awaitsChange = false;
     QString m_toldText;
@@ -234,11 +260,13 @@ private:
         QString notice;
     };
     QHash<QString, Kept> m_kept;
+    // The marked texts, the oldest first: past the bound the oldest go.
+    QList<QString> m_keptOrder;
     Kept& keptFor(const QString& text);
-    // A typing over all the field held kept what m_leftText held before
-    // the text changed.
-    bool m_leftKept = false;
-    QString m_leftText;
+    // A mark went past the bound: a text that comes back unmarked may be
+    // one of those, and comes back with the last refusals seen.
+    bool m_keptDropped = false;
+    QList<Refusal> m_everRefusals;
     // The text as last seen, before the change being taken.
     QString m_lastText;
     // Undo or redo under way.

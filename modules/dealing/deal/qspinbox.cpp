@@ -331,6 +331,10 @@ bool CQspinbox::tellUntoldChange(CIdsObject* session, QWidget* parent)
 
 bool CQspinbox::refuseAtPress(CIdsObject* session, QWidget* parent)
 {
+    // Keys not taken that the box has not settled yet (an undo brought
+    // them back while it kept the focus): settled as leaving would.
+    if (m_typing->hasRefusals())
+        editingFinished();
     if (tellUntoldChange(session, parent))
         return true;
     if (!m_typing->awaitsChange())
@@ -444,7 +448,9 @@ void CQspinbox::editingFinished()
             }
         }
         if (!refusals.isEmpty()) {
-            m_typing->forget();
+            // Told from here now; the text they were typed into stays
+            // marked with them, for an undo that brings it back.
+            m_typing->takenOver();
             tell = true;
         }
         m_settling = typing;
@@ -464,7 +470,12 @@ void CQspinbox::editingFinished()
 
 void CQspinbox::stepBy(int steps)
 {
+    const int before = value();
     QSpinBox::stepBy(steps);
+    // The amount the trader stepped to is his, whatever he typed before it:
+    // told at the press, not held after.
+    if (value() != before)
+        m_typing->stepped();
     m_typedValue = m_currentValue;
     editingFinished();
 }

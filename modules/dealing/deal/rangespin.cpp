@@ -99,8 +99,17 @@ bool CRangeSpin::refuseUntold(CIdsObject* session, QWidget* parent, const QStrin
         setValue(value());
         --m_inEvent;
         // Its sentence names its top too.
-        QStringList sentences = notTakenSentences(field, m_typing->refusals(), locale().toString(value()),
-                                                  formSentence(), QString(), nullptr);
+        const QString reads = locale().toString(value());
+        QStringList sentences =
+            notTakenSentences(field, m_typing->refusals(), reads, formSentence(), QString(), nullptr);
+        // Emptied and left, the box put back the figure it held last, which
+        // followed the deletions: none the trader typed as his range.
+        const QString readsSentence = dealing::Text("EXL005", "It reads %1.").arg(quoted(reads));
+        if (m_typing->putBackByBox() && sentences.contains(readsSentence))
+            sentences.replace(sentences.indexOf(readsSentence),
+                              dealing::Text("EXR002", "The box was left empty and put back the last figure it "
+                                                      "held, %1.")
+                                  .arg(quoted(reads)));
         sentences << dealing::Text("EXL008", "Nothing was sent.");
         notice = sentences.join(QLatin1Char(' '));
         // What the box reads is made of part of what the trader typed: not

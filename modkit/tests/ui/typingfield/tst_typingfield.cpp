@@ -465,6 +465,34 @@ private slots:
 
     // Emptied, then the menu's paste: the box holds what was pasted, not
     // its last value settled as the menu took the focus.
+    // Past the bound of texts kept with their refusals, the oldest go, and
+    // a text that comes back unmarked then is told rather than sent: six
+    // hundred figures, each with a key not taken, undone back to the first.
+    void everyTextUndoneToPastTheBoundIsTold()
+    {
+        QDialog dialog;
+        auto* edit = new QLineEdit(&dialog);
+        edit->setValidator(new QIntValidator(0, 1000000, edit));
+        auto* run = new CTypingRun(edit);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        edit->setFocus();
+        const int count = 600;
+        for (int i = 1; i <= count; ++i) {
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, QString::number(i) + QStringLiteral("e"));
+            QCOMPARE(edit->text(), QString::number(i));
+            QVERIFY(run->hasRefusals());
+        }
+        for (int i = 0; i < 4 * count && edit->text() != QStringLiteral("1"); ++i) {
+            QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+            if (CTypingRun::holdsDigits(edit->text()))
+                QVERIFY2(run->hasRefusals(), qPrintable(edit->text()));
+        }
+        QCOMPARE(edit->text(), QStringLiteral("1"));
+        QVERIFY(run->hasRefusals());
+    }
+
     void menuPasteIntoAnEmptiedBox_data()
     {
         QTest::addColumn<bool>("spinBox");

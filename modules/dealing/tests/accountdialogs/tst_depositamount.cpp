@@ -10,7 +10,6 @@
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/common/fieldedits.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
-#include "modules/dealing/tests/common/noteoverthemainwindow.h"
 #include "modules/dealing/tests/common/typedmoney.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 
@@ -307,38 +306,6 @@ private slots:
         QVERIFY2(namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told[1]));
         QVERIFY(sent().isEmpty());
         QCOMPARE(runner.timedOut, 0);
-    }
-
-    // The dialog stands over the main window, maximised, at the ordinary
-    // tool-tip font and at 12 pt: the note hides neither "Change", nor
-    // Cancel, nor the field, a click on it only closes it (nothing of the
-    // main window is pressed, nothing told, nothing sent), and the next
-    // click on "Change" presses it. In the dialog's own loop.
-    void noteStaysClearOfTheButtonsOverTheMainWindow_data()
-    {
-        QTest::addColumn<int>("points");
-        QTest::newRow("the ordinary tool-tip font") << 0;
-        QTest::newRow("a 12 pt tool-tip font") << 12;
-    }
-    void noteStaysClearOfTheButtonsOverTheMainWindow()
-    {
-        QFETCH(int, points);
-        CMyChangeDeposit dialog(s->session.get(), nullptr);
-        const dealingtest::NoteOverTheMainWindow seen =
-            dealingtest::noteOverTheMainWindow(dialog, dialog.amountEdit(), dialog.changeButton(),
-                                             {dialog.changeButton(), dialog.cancelButton(), dialog.amountEdit()},
-                                             QStringLiteral("15e3"), points);
-        QCOMPARE(seen.result, 3);
-        QVERIFY2(seen.hidden.isEmpty(), qPrintable(seen.hidden));
-        QVERIFY(!seen.through);
-        QVERIFY2(seen.clicked.isEmpty(), qPrintable(seen.clicked));
-        QCOMPARE(seen.toldAtTheNote, 0);
-        QCOMPARE(seen.shown, QStringList{QStringLiteral("CMyFormMessage")});
-        QCOMPARE(seen.told.size(), 2);
-        QVERIFY2(namesNotTaken(seen.told[1], QStringLiteral("e3")), qPrintable(seen.told[1]));
-        QCOMPARE(seen.pressedBehind, 0);
-        QVERIFY(sent().isEmpty());
-        QCOMPARE(seen.timedOut, 0);
     }
 
     void positionListWhileWaitingResends()

@@ -419,24 +419,16 @@ private slots:
         QCOMPARE(runner.timedOut, 0);
     }
 
-    // A range left empty as the trader leaves the box: the box puts the
-    // text of its value back. That text comes back with what it held, or
-    // with what the emptied range held: the press tells what was not taken
-    // (again, when it had been told), and nothing is sent.
-    void rangeLeftEmptyComesBackWithWhatItHeld_data()
-    {
-        QTest::addColumn<int>("leftBy");
-        QTest::addColumn<bool>("toldFirst");
-        for (const bool told : {false, true}) {
-            const QString prefix = told ? QStringLiteral("told, ") : QString();
-            QTest::newRow(qPrintable(prefix + QStringLiteral("all selected, Backspace"))) << int(LeftByClearing) << told;
-            QTest::newRow(qPrintable(prefix + QStringLiteral("Backspace until empty"))) << int(LeftByBackspaces) << told;
-            QTest::newRow(qPrintable(prefix + QStringLiteral("cut"))) << int(LeftByCutKey) << told;
-        }
-    }
+    // A range left empty and brought back: by undo, or as the trader leaves
+    // the box (Tab, or Enter, which presses the dialog's default button too):
+    // the box puts the text of its value back. That text comes back with
+    // what it held, or with what the emptied range held: the press tells
+    // what was not taken (again, when it had been told), and nothing is sent.
+    void rangeLeftEmptyComesBackWithWhatItHeld_data() { addEmptiedBoxRows(); }
     void rangeLeftEmptyComesBackWithWhatItHeld()
     {
         QFETCH(int, leftBy);
+        QFETCH(int, backBy);
         QFETCH(bool, toldFirst);
         client = std::make_unique<ExInstantClient>(owner.get(), session());
         logIn(-1, 0.1);
@@ -456,14 +448,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         leaveTheText(this, dialog.rangeSpin(), leftBy);
         QCOMPARE(dialog.rangeSpin()->cleanText(), QString());
-        QTest::keyClick(dialog.rangeSpin(), Qt::Key_Tab);
-        QVERIFY(!dialog.rangeSpin()->hasFocus());
+        watchFieldNotices(runner, told);
+        bringBackTheEmptied(
+            dialog.rangeSpin(), backBy, [&told] { return told.size(); },
+            [&dialog] { QTest::mouseClick(dialog.operationButton(), Qt::LeftButton); });
         // Its value's text: the figure it held last, which deletions key by
         // key made smaller.
-        QVERIFY(!dialog.rangeSpin()->cleanText().isEmpty());
         QCOMPARE(dialog.rangeSpin()->cleanText(), dialog.rangeSpin()->locale().toString(dialog.rangeSpin()->value()));
-        watchFieldNotices(runner, told);
-        QTest::mouseClick(dialog.operationButton(), Qt::LeftButton);
         QCOMPARE(told.size(), 2);
         QCOMPARE(told[0], QStringLiteral("Market range"));
         QVERIFY2(namesNotTaken(told[1], QStringLiteral("e3")), qPrintable(told[1]));

@@ -8,6 +8,8 @@
 #include "modules/dealing/tests/common/typedmoney.h"
 
 #include <QAbstractSpinBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -17,8 +19,11 @@
 #include <QPoint>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QValidator>
 #include <QWheelEvent>
 #include <QtTest>
+
+#include <functional>
 
 namespace dealingtest {
 
@@ -106,9 +111,14 @@ inline void stepAsTrader(QAbstractSpinBox* box, int how)
 // the field (all selected, Backspace), types a digit over all of it, empties
 // it key by key (Backspace from the end, Delete from the start, Ctrl+
 // Backspace word by word), selects back to the start and deletes, or cuts it
-// (by key or from the field's menu). Then how he brings it back: undo by key
-// or from the field's menu, or undo once more past it and redo by key or from
-// the menu. The edit makes one undo step of a run of deletions.
+// (by key or from the field's menu). Or he types over all of it the amount he
+// meant, which passes through the figure the field read ("15000" over the 15
+// of "15e3"), or that figure itself, or he empties the field key by key and
+// types the figure again: the same text, typed afresh, is his change, and the
+// undo that goes back past it brings back what the field read before. Then
+// how he brings it back: undo by key or from the field's menu, or undo once
+// more past it and redo by key or from the menu. The edit makes one undo step
+// of a run of deletions, and one of a typing over a selection.
 enum LeftBy {
     LeftByClearing,
     LeftByRetype,
@@ -117,7 +127,10 @@ enum LeftBy {
     LeftByWordDeletes,
     LeftByShiftHome,
     LeftByCutKey,
-    LeftByCutMenu
+    LeftByCutMenu,
+    LeftByRetypeLonger,
+    LeftByRetypeSame,
+    LeftByEmptiedRetyped
 };
 enum BackBy { BackByUndoKey, BackByUndoMenu, BackByRedoKey, BackByRedoMenu };
 
@@ -143,7 +156,10 @@ inline void addUndoRows(const QString& prefix)
                 {"Ctrl+Backspace until empty", LeftByWordDeletes},
                 {"Shift+Home, Backspace", LeftByShiftHome},
                 {"cut by key", LeftByCutKey},
-                {"cut from the menu", LeftByCutMenu}};
+                {"cut from the menu", LeftByCutMenu},
+                {"typed over with more digits", LeftByRetypeLonger},
+                {"typed over with the same figure", LeftByRetypeSame},
+                {"Backspace until empty, the same figure typed again", LeftByEmptiedRetyped}};
     const struct
     {
         const char* name;
@@ -208,12 +224,44 @@ inline void emptyKeyByKey(QWidget* field, QLineEdit* edit, Qt::Key key, Qt::Keyb
         QTest::keyClick(field, key, modifiers);
 }
 
+// The figure field reads, as the trader would type it again: without a
+// spin box's prefix or suffix.
+inline QString figureOf(QWidget* field)
+{
+    if (auto* box = qobject_cast<QSpinBox*>(field))
+        return box->cleanText();
+    if (auto* box = qobject_cast<QDoubleSpinBox*>(field))
+        return box->cleanText();
+    return lineEditOf(field)->text().trimmed();
+}
+
+// True when field takes figure typed in place of all it holds.
+inline bool takes(QWidget* field, const QString& figure)
+{
+    QString text = figure;
+    int pos = text.size();
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(field)) {
+        if (auto* spin = qobject_cast<QSpinBox*>(field))
+            text = spin->prefix() + figure + spin->suffix();
+        return box->validate(text, pos) == QValidator::Acceptable;
+    }
+    const QValidator* validator = lineEditOf(field)->validator();
+    return !validator || validator->validate(text, pos) != QValidator::Invalid;
+}
+
+// True when leftBy leaves the field reading what it read.
+inline bool leavesTheSameText(int leftBy)
+{
+    return leftBy == LeftByRetypeSame || leftBy == LeftByEmptiedRetyped;
+}
+
 // The trader leaves field's text as leftBy says.
 inline void leaveTheText(QObject* context, QWidget* field, int leftBy)
 {
     QLineEdit* edit = lineEditOf(field);
     QVERIFY(edit);
     field->setFocus();
+    const QString figure = figureOf(field);
     switch (leftBy) {
     case LeftByClearing:
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
@@ -248,10 +296,33 @@ inline void leaveTheText(QObject* context, QWidget* field, int leftBy)
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         chooseFromTheFieldsMenu(context, edit, QStringLiteral("Cu&t"));
         break;
+    case LeftByRetypeLonger: {
+        // As many more digits as the field takes (up to three): a range
+        // of two digits at most takes none, and is typed over with the same
+        // figure.
+        QString longer = figure;
+        for (int i = 0; i < 3 && takes(field, longer + QLatin1Char('0')); ++i)
+            longer += QLatin1Char('0');
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, longer);
+        break;
+    }
+    case LeftByRetypeSame:
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, figure);
+        break;
+    case LeftByEmptiedRetyped:
+        QTest::keyClick(field, Qt::Key_End);
+        emptyKeyByKey(field, edit, Qt::Key_Backspace, Qt::NoModifier);
+        QVERIFY2(!holdsADigit(edit->text()), qPrintable(edit->text()));
+        QTest::keyClicks(field, figure);
+        break;
     default:
         QFAIL("no such way of leaving the text");
     }
-    if (leftBy != LeftByRetype)
+    if (leavesTheSameText(leftBy) || (leftBy == LeftByRetypeLonger && !takes(field, figure + QLatin1Char('0'))))
+        QCOMPARE(figureOf(field), figure);
+    else if (leftBy != LeftByRetype && leftBy != LeftByRetypeLonger)
         QVERIFY2(!holdsADigit(edit->text()), qPrintable(edit->text()));
 }
 
@@ -278,8 +349,13 @@ inline void leaveAndBringBack(QObject* context, QWidget* field, int leftBy, int 
     leaveTheText(context, field, leftBy);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(edit->text() != before);
     const bool byMenu = backBy == BackByUndoMenu || backBy == BackByRedoMenu;
+    if (edit->text() == before) {
+        // Back past his own typing of the figure, to the one the field read.
+        undoOnce(context, field, byMenu && backBy == BackByUndoMenu);
+        if (QTest::currentTestFailed())
+            return;
+    }
     if (backBy == BackByUndoKey || backBy == BackByUndoMenu) {
         undoUntil(context, field, byMenu, before);
     } else {
@@ -295,6 +371,73 @@ inline void leaveAndBringBack(QObject* context, QWidget* field, int leftBy, int 
             QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     }
     QCOMPARE(edit->text(), before);
+}
+
+// ---- a spin box left empty --------------------------------------------------
+
+// How the trader leaves a spin box he emptied: undo (by key), Tab (the focus
+// goes on) or Enter (the key goes on to the dialog, whose default button
+// presses). Leaving it, the box puts the text of its value back with the
+// edit's signals blocked; at Enter it says so as a new value.
+enum EmptiedBackBy { EmptiedBackByUndo, EmptiedBackByTab, EmptiedBackByEnter };
+
+// Columns: leftBy (a LeftBy that empties the box), backBy (an
+// EmptiedBackBy) and toldFirst.
+inline void addEmptiedBoxRows()
+{
+    QTest::addColumn<int>("leftBy");
+    QTest::addColumn<int>("backBy");
+    QTest::addColumn<bool>("toldFirst");
+    const struct
+    {
+        const char* name;
+        LeftBy by;
+    } left[] = {{"Backspace until empty", LeftByBackspaces},
+                {"Delete until empty", LeftByDeletes},
+                {"all selected, Backspace", LeftByClearing},
+                {"cut", LeftByCutKey}};
+    const struct
+    {
+        const char* name;
+        EmptiedBackBy by;
+    } back[] = {{"Ctrl+Z", EmptiedBackByUndo}, {"Tab", EmptiedBackByTab}, {"Enter", EmptiedBackByEnter}};
+    for (const bool told : {false, true})
+        for (const auto& l : left)
+            for (const auto& b : back)
+                QTest::newRow(qPrintable(QStringLiteral("%1%2, %3")
+                                             .arg(QLatin1String(told ? "told, " : ""), QLatin1String(l.name),
+                                                  QLatin1String(b.name))))
+                    << int(l.by) << int(b.by) << told;
+}
+
+// The trader brings the emptied box's figure back as backBy says. At Enter
+// the dialog's default button may press at once: press is what the trader
+// presses next, and is pressed here unless the Enter made a notice come.
+template <typename Shown>
+inline void bringBackTheEmptied(QAbstractSpinBox* box, int backBy, Shown noticesShown,
+                                const std::function<void()>& press)
+{
+    switch (backBy) {
+    case EmptiedBackByUndo:
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        break;
+    case EmptiedBackByTab:
+        QTest::keyClick(box, Qt::Key_Tab);
+        QVERIFY(!box->hasFocus());
+        break;
+    case EmptiedBackByEnter: {
+        const int before = noticesShown();
+        QTest::keyClick(box, Qt::Key_Return);
+        if (noticesShown() != before)
+            return;
+        break;
+    }
+    default:
+        QFAIL("no such way of bringing the figure back");
+    }
+    // The box shows a figure again.
+    QVERIFY(holdsADigit(lineEditOf(box)->text()));
+    press();
 }
 
 // ---- the figure of an amount with a currency after it ----------------------

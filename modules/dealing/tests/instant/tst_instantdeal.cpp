@@ -751,34 +751,161 @@ private slots:
         QCOMPARE(runner.timedOut, 0);
     }
 
+    // A trade size stepped to after keys the box did not take is the
+    // trader's choice, as a range is: the press tells what was not taken and
+    // sends nothing; the next press sends the size stepped to.
+    void tradeSizeSteppedAfterKeysNotTakenIsTheChange_data()
+    {
+        addStepColumns();
+        addStepRows(QString());
+    }
+    void tradeSizeSteppedAfterKeysNotTakenIsTheChange()
+    {
+        QFETCH(int, how);
+        QFETCH(int, steps);
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        CQspinbox* box = dialog->amountBox();
+        enterMoney(box, QStringLiteral("150000e3"), false);
+        QCOMPARE(box->value(), 150000);
+        stepAsTrader(box, how);
+        const int stepped = 150000 + steps * box->singleStep();
+        QCOMPARE(box->value(), stepped);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(runner.shown.size(), 1);
+        QVERIFY2(namesNotTaken(told.join(QLatin1Char('|')), QStringLiteral("e3")),
+                 qPrintable(told.join(QLatin1Char('|'))));
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        told.clear();
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(qFromLittleEndian<qint64>(s->bodiesOf(190).last().constData() + 6), qint64(stepped));
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // A trade size the box settled as the trader left it ("150000e3", Tab:
+    // "e3" still to be told) keeps its text's mark: typed over and undone,
+    // the press tells what was not taken and sends nothing.
+    void tradeSizeLeftTypedOverAndUndoneIsTold()
+    {
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        CQspinbox* box = dialog->amountBox();
+        enterMoney(box, QStringLiteral("150000e3"), false);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QVERIFY(!box->hasFocus());
+        box->setFocus();
+        const QString left = lineEditOf(box)->text();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("7"));
+        undoUntil(this, box, false, left);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(runner.shown.size(), 1);
+        QVERIFY2(namesNotTaken(told.join(QLatin1Char('|')), QStringLiteral("e3")),
+                 qPrintable(told.join(QLatin1Char('|'))));
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // The trade size emptied and brought back, as the range: by undo, Tab,
+    // or Enter (which presses the dialog's default button too). The press
+    // tells (the box's "set to", and the keys not taken) and sends nothing.
+    void tradeSizeEmptiedAndBroughtBack_data() { addEmptiedBoxRows(); }
+    void tradeSizeEmptiedAndBroughtBack()
+    {
+        QFETCH(int, leftBy);
+        QFETCH(int, backBy);
+        QFETCH(bool, toldFirst);
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        CQspinbox* box = dialog->amountBox();
+        enterMoney(box, QStringLiteral("150000e3"), false);
+        CNestedModalRunner runner;
+        QStringList told;
+        if (toldFirst) {
+            watchFieldNotices(runner, told);
+            QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+            QTRY_COMPARE(runner.shown.size(), 1);
+        }
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        leaveTheText(this, box, leftBy);
+        told.clear();
+        watchFieldNotices(runner, told);
+        bringBackTheEmptied(
+            box, backBy, [&runner] { return runner.shown.size(); },
+            [this] { QTest::mouseClick(dialog->mainButton(), Qt::LeftButton); });
+        QTRY_VERIFY(runner.shown.size() >= (toldFirst ? 2 : 1));
+        QVERIFY2(!told.isEmpty(), "nothing told");
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // Told of ".5" in "12.5", the trader steps the range to 13: his own. He
+    // empties the box and leaves it (it puts 13 back, or Enter does):
+    // the press sends 13 without a word of the keys of an amount he left.
+    void olderRefusalNotToldOverASteppedRange_data()
+    {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("Tab") << false;
+        QTest::newRow("Enter") << true;
+    }
+    void olderRefusalNotToldOverASteppedRange()
+    {
+        QFETCH(bool, byEnter);
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        dialog->amountBox()->setData(100000);
+        CRangeSpin* box = dialog->rangeSpin();
+        enterMoney(box, QStringLiteral("12.5"), false);
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(runner.shown.size(), 1);
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(box->value(), 13);
+        leaveTheText(this, box, LeftByClearing);
+        told.clear();
+        watchFieldNotices(runner, told);
+        if (byEnter) {
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            QTest::keyClick(box, Qt::Key_Tab);
+            QCOMPARE(box->cleanText(), QStringLiteral("13"));
+        }
+        if (s->bodiesOf(190).isEmpty() && told.isEmpty())
+            QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->bodiesOf(190).size(), 1);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(int(qFromLittleEndian<quint16>(s->bodiesOf(190).last().constData() + 18)), 13);
+        QCOMPARE(runner.timedOut, 0);
+    }
+
     // A new user in fr_FR types the range "12.5" (the box takes 12), empties
     // it and brings the figure back: by undo, or by leaving the box empty
-    // (it puts the text of its value back). The price button tells what was
-    // not taken (again, when it had been told) and sends nothing.
-    void rangeEmptiedAndBroughtBackInFrench_data()
-    {
-        QTest::addColumn<int>("leftBy");
-        QTest::addColumn<bool>("byLeaving");
-        QTest::addColumn<bool>("toldFirst");
-        const struct
-        {
-            const char* name;
-            LeftBy by;
-        } left[] = {{"Backspace until empty", LeftByBackspaces},
-                    {"Delete until empty", LeftByDeletes},
-                    {"all selected, Backspace", LeftByClearing}};
-        for (const bool told : {false, true})
-            for (const auto& l : left)
-                for (const bool leaving : {false, true})
-                    QTest::newRow(qPrintable(QStringLiteral("%1%2, %3")
-                                                 .arg(QLatin1String(told ? "told, " : ""), QLatin1String(l.name),
-                                                      QLatin1String(leaving ? "Tab" : "Ctrl+Z"))))
-                        << int(l.by) << leaving << told;
-    }
+    // (it puts the text of its value back), with Tab or with Enter, which
+    // presses the dialog's default button too. The press tells what was not
+    // taken (again, when it had been told) and sends nothing.
+    void rangeEmptiedAndBroughtBackInFrench_data() { addEmptiedBoxRows(); }
     void rangeEmptiedAndBroughtBackInFrench()
     {
         QFETCH(int, leftBy);
-        QFETCH(bool, byLeaving);
+        QFETCH(int, backBy);
         QFETCH(bool, toldFirst);
         const QLocale was;
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
@@ -803,24 +930,26 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
         leaveTheText(this, box, leftBy);
         QCOMPARE(box->cleanText(), QString());
-        if (byLeaving) {
-            QTest::keyClick(box, Qt::Key_Tab);
-            QVERIFY(!box->hasFocus());
+        watchFieldNotices(runner, told);
+        bringBackTheEmptied(
+            box, backBy, [&runner] { return runner.shown.size(); },
+            [this] { QTest::mouseClick(dialog->mainButton(), Qt::LeftButton); });
+        QTRY_COMPARE(runner.shown.size(), toldFirst ? 2 : 1);
+        if (backBy == EmptiedBackByUndo) {
+            QCOMPARE(box->cleanText(), QStringLiteral("12"));
+        } else {
             // The box shows its value: the figure it held last, which the
             // deletions key by key made smaller.
-            QVERIFY(!box->cleanText().isEmpty());
             QCOMPARE(box->cleanText(), box->locale().toString(box->value()));
-        } else {
-            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(box->cleanText(), QStringLiteral("12"));
         }
-        watchFieldNotices(runner, told);
-        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
-        QTRY_COMPARE(runner.shown.size(), toldFirst ? 2 : 1);
         QCOMPARE(told.size(), 2);
         QVERIFY2(namesNotTaken(told[1], QStringLiteral(".5")), qPrintable(told[1]));
         QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")) || told[1].endsWith(changeTheRange()),
                  qPrintable(told[1]));
+        // A figure the deletions left is named as the box's, not as one the
+        // trader typed.
+        if (backBy != EmptiedBackByUndo && box->cleanText() != QStringLiteral("12") && !toldFirst)
+            QVERIFY2(told[1].contains(QStringLiteral("put back the last figure it held")), qPrintable(told[1]));
         QVERIFY(s->bodiesOf(190).isEmpty());
         QCOMPARE(dialog->dealState(), int(DS_IDLE));
         QCOMPARE(runner.timedOut, 0);

@@ -231,6 +231,40 @@ private slots:
         QCOMPARE(runner.timedOut, 0);
     }
 
+    // A clean amount typed over with keys not taken and brought back by
+    // undo held nothing when it was left: it comes back clean, and OK asks
+    // for it without a word. What the typing over did not take stays with
+    // its own text.
+    void cleanAmountTypedOverAndUndoneComesBackClean_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("Ctrl+Z") << false;
+        QTest::newRow("the menu's Undo") << true;
+    }
+    void cleanAmountTypedOverAndUndoneComesBackClean()
+    {
+        QFETCH(bool, byMenu);
+        setBalance(1000);
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.setLocale(QLocale::c());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QLineEdit* field = dialog.amountField();
+        enterMoney(field, QStringLiteral("1500"), false);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral("15e3"));
+        QCOMPARE(field->text(), QStringLiteral("15"));
+        undoUntil(this, field, byMenu, QStringLiteral("1500"));
+        CNestedModalRunner runner;
+        QStringList told;
+        watchFieldNotices(runner, told);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QVERIFY(arrived(162, 1));
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(floatOf(logged->bodiesOf(162)[0]), 2500.0f);
+        QCOMPARE(runner.timedOut, 0);
+    }
+
     // Typing replaces the "0"; an empty field disables OK.
     void emptyFieldDisablesOk()
     {

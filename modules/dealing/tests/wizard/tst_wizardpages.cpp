@@ -610,6 +610,44 @@ private slots:
         QCOMPARE(runner->timedOut, 0);
     }
 
+    // Typed over with the amount he meant and undone, the amount of the
+    // page reads the part of "15e3" it took, 15: below the least trade
+    // size. Continue, clicked, says so and names what was not taken, and
+    // stays on the page, whatever the button looks like when clicked.
+    void continueAfterAnUndoBelowTheLeastSaysWhy_data()
+    {
+        QTest::addColumn<QString>("meant");
+        QTest::newRow("15000") << "15000";
+        QTest::newRow("150000") << "150000";
+        QTest::newRow("15") << "15";
+    }
+    void continueAfterAnUndoBelowTheLeastSaysWhy()
+    {
+        QFETCH(QString, meant);
+        setBalance(100000.0);
+        openOnTheAmountPage();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        CQspinbox* box = two()->amountBox();
+        box->setLocale(QLocale::c());
+        QVERIFY(box->minimum() > 15);
+        enterMoney(box, QStringLiteral("15e3"), false);
+        QCOMPARE(box->cleanText(), QStringLiteral("15"));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, meant);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box->cleanText(), QStringLiteral("15"));
+        QStringList texts;
+        readNextForm(texts);
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QTRY_COMPARE(runner->shown.size(), 1);
+        QCOMPARE(frame->currentPage(), 1);
+        const QString told = texts.join(QLatin1Char('|'));
+        QVERIFY2(namesNotTaken(told, QStringLiteral("e3")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("below the smallest allowed")), qPrintable(told));
+        QCOMPARE(runner->timedOut, 0);
+    }
+
     void typedAmountIsMeantOrTold_data()
     {
         QTest::addColumn<QLocale>("locale");
