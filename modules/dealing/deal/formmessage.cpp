@@ -17,6 +17,8 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 
+#include <cmath>
+
 namespace dealing {
 QString EscapedServerText(const QString& text)
 {
@@ -35,6 +37,13 @@ void OpenAddress(const QString& address)
         OpenEmail(address);
     else
         OpenBrowser(address);
+}
+
+void TellOwnNotice(CIdsObject* session, QWidget* parent, const QString& title, const QString& text)
+{
+    CMyFormMessage form(session, FMS_NOTICE, 0, text, title, parent);
+    form.fitOwnNotice();
+    runModal(form);
 }
 } // namespace dealing
 
@@ -162,6 +171,27 @@ void CMyFormMessage::initWidgetData()
     connect(m_link, &QPushButton::released, this, &CMyFormMessage::MailSupportPressed);
     connect(m_browser, &QTextBrowser::anchorClicked, this, &CMyFormMessage::MyLinkClicked);
     setTabOrder(m_closeButton, m_link);
+}
+
+void CMyFormMessage::fitOwnNotice()
+{
+    m_link->hide();
+    // The text's height at the width it is shown in, with the frame; a text
+    // that fits keeps the form as it is, a longer one moves the button and
+    // the form's foot down by what it lacks.
+    const int frame = m_browser->frameWidth() * 2;
+    QTextDocument* document = m_browser->document();
+    document->setTextWidth(m_browser->width() - frame);
+    const int needed = int(std::ceil(document->size().height())) + frame;
+    const int grow = qMin(needed, m_browser->height() * 4) - m_browser->height();
+    if (grow <= 0)
+        return;
+    m_browser->resize(m_browser->width(), m_browser->height() + grow);
+    m_closeButton->move(m_closeButton->x(), m_closeButton->y() + grow);
+    const QSize size(width(), height() + grow);
+    setMinimumSize(size);
+    setMaximumSize(size);
+    resize(size);
 }
 
 void CMyFormMessage::ReshowCaption()

@@ -33,6 +33,15 @@ QString EscapedServerText(const QString& text);
 void OpenAddress(const QString& address);
 } // namespace dealing
 
+class CIdsObject;
+class QWidget;
+namespace dealing {
+// The terminal's own word about the trader's input, in a notice form over
+// parent run to its end: no server spoke, so there is no support link, and
+// the whole text is shown.
+void TellOwnNotice(CIdsObject* session, QWidget* parent, const QString& title, const QString& text);
+} // namespace dealing
+
 class CMyFormMessage : public QDialog
 {
     Q_OBJECT
@@ -61,6 +70,11 @@ public:
 
     void ReshowCaption();
     virtual void languageChange();
+    // Hides the support link and makes the form tall enough for its whole
+    // text, up to a few times its height: a notice the trader must read to
+    // the end (what to change to send) should not hide its end below a
+    // scroll.
+    void fitOwnNotice();
 
 public slots:
     void MailSupportPressed();

@@ -7,9 +7,7 @@
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/fxidsfont.h"
 #include "modules/dealing/dealinghost.h"
-#include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
-#include "modules/dealing/wizard/labelaction.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -412,11 +410,7 @@ void CMyLimitWidget::leaveEdit()
 
 bool CMyLimitWidget::tell(CIdsObject* session, QWidget* parent, const QString& field, const QString& text)
 {
-    // The terminal's own word about the trader's input: no server spoke,
-    // and there is nothing for client support in it.
-    CMyFormMessage form(session, FMS_NOTICE, 0, text, field, parent);
-    form.link()->hide();
-    dealing::runModal(form);
+    dealing::TellOwnNotice(session, parent, field, text);
     return true;
 }
 

@@ -5,9 +5,7 @@
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/fxidsfont.h"
 #include "modules/dealing/deal/limitwidget.h"
-#include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
-#include "modules/dealing/wizard/labelaction.h"
 
 #include "modules/dealing/dealinghost.h"
 
@@ -345,11 +343,7 @@ bool CQspinbox::refuseAtPress(CIdsObject* session, QWidget* parent)
 
 void CQspinbox::tell(CIdsObject* session, QWidget* parent, const QString& text)
 {
-    // The terminal's own word about the trader's input: no server spoke,
-    // and there is nothing for client support in it.
-    CMyFormMessage form(session, FMS_NOTICE, 0, text, dealing::Text("EXW026", "Trade size"), parent);
-    form.link()->hide();
-    dealing::runModal(form);
+    dealing::TellOwnNotice(session, parent, dealing::Text("EXW026", "Trade size"), text);
 }
 
 bool CQspinbox::IsValueValid() const

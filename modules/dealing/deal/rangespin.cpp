@@ -4,9 +4,7 @@
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/limitwidget.h"
 #include "modules/dealing/dealinghost.h"
-#include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
-#include "modules/dealing/wizard/labelaction.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -120,10 +118,6 @@ bool CRangeSpin::refuseUntold(CIdsObject* session, QWidget* parent, const QStrin
     } else {
         return false;
     }
-    // The terminal's own word about the trader's input: no server spoke,
-    // and there is nothing for client support in it.
-    CMyFormMessage form(session, FMS_NOTICE, 0, notice, field, parent);
-    form.link()->hide();
-    dealing::runModal(form);
+    dealing::TellOwnNotice(session, parent, field, notice);
     return true;
 }

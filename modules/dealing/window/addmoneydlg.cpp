@@ -7,7 +7,6 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/widgets/guarded.h"
-#include "modules/dealing/wizard/labelaction.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -126,12 +125,9 @@ void AddMoneyDlg::StartAddDepo()
         // The dealer would book a line of $0.00 and the dialog would report
         // a change that is none.
         if (amount == 0) {
-            CMyFormMessage form(m_session.data(), FMS_NOTICE, 0,
-                                dealing::Text("EXM004", "A top-up of 0 changes nothing.") + QLatin1Char(' ') +
-                                    dealing::Text("EXL008", "Nothing was sent."),
-                                dealing::Text("EXM003", "Top-up amount"), this);
-            form.link()->hide();
-            dealing::runModal(form);
+            dealing::TellOwnNotice(m_session.data(), this, dealing::Text("EXM003", "Top-up amount"),
+                                   dealing::Text("EXM004", "A top-up of 0 changes nothing.") + QLatin1Char(' ') +
+                                       dealing::Text("EXL008", "Nothing was sent."));
             return;
         }
         const double balance = double(float(m_session->userInfo().balance));

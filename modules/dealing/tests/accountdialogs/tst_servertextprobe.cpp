@@ -11,11 +11,10 @@
 // measured, the fonts are loaded before the first text, the window's kept
 // messages are bounded by what laying them out costs, and as many messages
 // wait for their turn as the window keeps, none lost unlogged.
-#include "modkit/module/messlog.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/account/mydealermessage.h"
 #include "modules/dealing/account/nfadialogs.h"
-#include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/tests/common/dealinglog.h"
 #include "modules/dealing/widgets/fxtextbrowser.h"
 #include "modules/dealing/widgets/servertextdocument.h"
 #include "modules/dealing/widgets/servertextprobe.h"
@@ -142,31 +141,6 @@ QStringList warmedBeforeTheFirstText(const std::vector<Step>& steps)
     }
     return warmed;
 }
-
-// The module's log, in a file of the test's own, for as long as it lives.
-class DealingLog
-{
-public:
-    DealingLog() : m_log("Vur", "probe.log", 3), m_before(dealproto::Log())
-    {
-        QFile::remove(QDir::current().filePath(QStringLiteral("probe.log")));
-        m_log.setNameFile(QDir::current().filePath(QStringLiteral("probe.log")));
-        dealproto::SetLog(&m_log);
-    }
-    ~DealingLog() { dealproto::SetLog(m_before); }
-    DealingLog(const DealingLog&) = delete;
-    DealingLog& operator=(const DealingLog&) = delete;
-
-    QString text() const
-    {
-        QFile file(m_log.fileName());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-private:
-    messLog m_log;
-    messLog* m_before;
-};
 
 const QString Ordinary =
     QStringLiteral("<p><b>Margin call</b> on <a href=\"https://127.0.0.1/margin\">your account</a>:</p>"
@@ -607,7 +581,7 @@ private slots:
     // newest, each with its markup.
     void burstTakesATurnAMessage()
     {
-        const DealingLog log;
+        const dealingtest::CDealingLog log("probe.log");
         auto message = [](int i) { return QStringLiteral("<b>Message %1</b> text").arg(i); };
         const int count = 60;
         QScopedPointer<CMyDealerMessage> window(new CMyDealerMessage(nullptr, message(1), nullptr));
@@ -664,7 +638,7 @@ private slots:
     void windowGoesMidBurst()
     {
         QFETCH(bool, closed);
-        const DealingLog log;
+        const dealingtest::CDealingLog log("probe.log");
         auto message = [](int i) { return QStringLiteral("<b>Notice %1</b> of three").arg(i); };
         QPointer<CMyDealerMessage> window = new CMyDealerMessage(nullptr, message(1), nullptr);
         window->show();

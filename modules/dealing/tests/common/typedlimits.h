@@ -11,11 +11,15 @@
 #include <QLineEdit>
 #include <QList>
 #include <QLocale>
+#include <QPushButton>
 #include <QString>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QStringList>
 #include <QtTest>
 
 #include <initializer_list>
+#include <memory>
 
 namespace dealingtest {
 // Columns: the locale, the text typed, whether it is pasted whole rather
@@ -337,6 +341,17 @@ inline QString changeTheRange()
     return QStringLiteral("Change the range to send it: one digit deleted and typed again is enough.");
 }
 
+// Whether the form shows its whole text without scrolling.
+inline bool wholeNoticeShown(CMyFormMessage& form)
+{
+    QTextBrowser* browser = form.browser();
+    std::unique_ptr<QTextDocument> laid(browser->document()->clone());
+    laid->setTextWidth(browser->width() - 2 * browser->frameWidth());
+    return laid->size().height() <= browser->height() - 2 * browser->frameWidth() &&
+        form.closeButton()->geometry().top() > browser->geometry().bottom() &&
+        form.rect().contains(form.closeButton()->geometry());
+}
+
 // Has the runner answer each notice in its nested loop, keeping its
 // caption and text in told.
 inline void watchFieldNotices(CNestedModalRunner& runner, QStringList& told)
@@ -344,8 +359,12 @@ inline void watchFieldNotices(CNestedModalRunner& runner, QStringList& told)
     CNestedModalRunner::Script script;
     script.pageClass = QStringLiteral("CMyFormMessage");
     script.trigger = [&told] {
-        if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+        if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget())) {
             told << form->caption() << form->text();
+            // A notice is read to its end: what to change to send comes
+            // last, and a trader does not scroll a notice.
+            QVERIFY2(wholeNoticeShown(*form), qPrintable(form->text()));
+        }
     };
     runner.setScript(script);
 }

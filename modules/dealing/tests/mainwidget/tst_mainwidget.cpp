@@ -3,7 +3,6 @@
 // notices other modules hear, the busy rule of the dialog registry, the main
 // popup menu's entries, position requests of every kind and the dealer
 // messages told apart by their checksum.
-#include "modkit/module/messlog.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/corerecords.h"
 #include "modkit/records/interfacenames.h"
@@ -21,10 +20,10 @@
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/modalseam.h"
-#include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/tests/common/dealinglog.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/window/addpositiondialog.h"
 #include "modules/dealing/window/listgrapharea.h"
@@ -53,31 +52,6 @@ using namespace dealingtest;
 
 namespace {
 void* const DealingHandle = reinterpret_cast<void*>(0x803);
-
-// The module's log, in a file of the test's own, for as long as it lives.
-class CDealingLog
-{
-public:
-    CDealingLog() : m_log("Vur", "dealing.log", 3), m_before(dealproto::Log())
-    {
-        QFile::remove(QDir::current().filePath(QStringLiteral("dealing.log")));
-        m_log.setNameFile(QDir::current().filePath(QStringLiteral("dealing.log")));
-        dealproto::SetLog(&m_log);
-    }
-    ~CDealingLog() { dealproto::SetLog(m_before); }
-    CDealingLog(const CDealingLog&) = delete;
-    CDealingLog& operator=(const CDealingLog&) = delete;
-
-    QString text() const
-    {
-        QFile file(m_log.fileName());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-private:
-    messLog m_log;
-    messLog* m_before;
-};
 
 // Runs the step inside a page's own event loop, as when a confirmation is
 // open over the dealing window while the dealer's messages come.
