@@ -4,6 +4,7 @@
 #include "core/app/core.h"
 #include "modkit/records/chartrecords.h"
 #include "modkit/records/componentrecords.h"
+#include "modkit/testing/printtofile.h"
 #include "modkit/testing/fxtestfiles.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/ui/desktophelpers.h"
@@ -214,44 +215,11 @@ private slots:
         QFETCH(bool, older);
         QTemporaryDir here;
         QVERIFY(here.isValid());
-        const QString pdf = here.filePath("chart.pdf");
-        const QByteArray before("%PDF-1.4 last week's chart");
-        if (older) {
-            QFile file(pdf);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
-        }
         CVGraphWidget* window = rig->create();
         QCOMPARE(rig->addInstrument(window, "EUR/USD"), 0);
-        fxtest::CScriptedDialogs dialogs;
-        dialogs.queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
-        const auto saved = DesktopLauncher::printerChooser();
-        DesktopLauncher::printerChooser() = [pdf](QPrinter& printer, QWidget*) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        };
-        {
-            FileSizeLimit fullDisk(1024);
-            window->Print();
-        }
-        QCOMPARE(dialogs.boxes().size(), 1);
-        QVERIFY2(dialogs.boxes().first().text.contains(QDir::toNativeSeparators(pdf)),
-                 qPrintable(dialogs.boxes().first().text));
-        const QStringList left = QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        if (older) {
-            QCOMPARE(head(pdf, 1000), before);
-            QCOMPARE(left, QStringList{"chart.pdf"});
-        } else {
-            QCOMPARE(left, QStringList());
-        }
-        window->Print();
-        DesktopLauncher::printerChooser() = saved;
-        QCOMPARE(dialogs.boxes().size(), 1);
-        const QByteArray whole = head(pdf, 1 << 24);
-        QVERIFY(whole.size() > 1024);
-        QVERIFY(whole.startsWith("%PDF"));
-        QVERIFY(whole.trimmed().endsWith("%%EOF"));
-        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"chart.pdf"});
+        fxtest::printToFileOnAFullDisk(here.filePath("chart.pdf"),
+                                       older ? QByteArray("%PDF-1.4 last week's chart") : QByteArray(), 1024,
+                                       [window] { window->Print(); });
         rig->destroy(window);
     }
 

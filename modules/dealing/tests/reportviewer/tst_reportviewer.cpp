@@ -1,6 +1,7 @@
 // The statement window: its page, title and look, saving the page as an HTML
 // file and printing it.
 #include "modkit/gui/toolbutton.h"
+#include "modkit/testing/printtofile.h"
 #include "modkit/testing/fxtestfiles.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/ui/desktophelpers.h"
@@ -758,44 +759,12 @@ private slots:
         QFETCH(bool, older);
         QTemporaryDir here;
         QVERIFY(here.isValid());
-        const QString pdf = here.filePath("report.pdf");
-        const QByteArray before("%PDF-1.4 last month's statement");
-        if (older) {
-            QFile file(pdf);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
-        }
         COpener opener;
         CTestViewer viewer(logged->session.get(), &opener, env->Path());
         viewer.InitData();
-        fxtest::CScriptedDialogs dialogs;
-        dialogs.queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
-        const auto saved = DesktopLauncher::printerChooser();
-        DesktopLauncher::printerChooser() = [&pdf](QPrinter& printer, QWidget*) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        };
-        {
-            FileSizeLimit fullDisk(4096);
-            QTest::mouseClick(viewer.printButton(), Qt::LeftButton);
-        }
-        QCOMPARE(dialogs.boxes().size(), 1);
-        QVERIFY2(dialogs.boxes()[0].text.contains(QDir::toNativeSeparators(pdf)), qPrintable(dialogs.boxes()[0].text));
-        const QStringList left = QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        if (older) {
-            QCOMPARE(readAll(pdf), before);
-            QCOMPARE(left, QStringList{"report.pdf"});
-        } else {
-            QCOMPARE(left, QStringList());
-        }
-        QTest::mouseClick(viewer.printButton(), Qt::LeftButton);
-        DesktopLauncher::printerChooser() = saved;
-        QCOMPARE(dialogs.boxes().size(), 1);
-        const QByteArray whole = readAll(pdf);
-        QVERIFY(whole.size() > 4096);
-        QVERIFY(whole.startsWith("%PDF"));
-        QVERIFY(whole.trimmed().endsWith("%%EOF"));
-        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"report.pdf"});
+        fxtest::printToFileOnAFullDisk(here.filePath("report.pdf"),
+                                       older ? QByteArray("%PDF-1.4 last month's statement") : QByteArray(), 4096,
+                                       [&viewer] { QTest::mouseClick(viewer.printButton(), Qt::LeftButton); });
     }
 
     // The support link opens the support address as mail, never as a page.

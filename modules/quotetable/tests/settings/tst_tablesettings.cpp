@@ -2,6 +2,7 @@
 #include "modkit/gui/propertyhead.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
+#include "modkit/testing/printtofile.h"
 #include "modkit/testing/fxtestfiles.h"
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/ui/desktophelpers.h"
@@ -538,46 +539,9 @@ private slots:
         grid->addLastRowValue("TOLMAR", "EUR/USD");
         QTemporaryDir here;
         QVERIFY(here.isValid());
-        const QString pdf = here.filePath("table.pdf");
-        const QByteArray before("%PDF-1.4 yesterday's table");
-        if (older) {
-            QFile file(pdf);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
-        }
-        fxtest::CScriptedDialogs dialogs;
-        dialogs.queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
-        const auto saved = DesktopLauncher::printerChooser();
-        DesktopLauncher::printerChooser() = [pdf](QPrinter& printer, QWidget*) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        };
-        {
-            FileSizeLimit fullDisk(1024);
-            grid->printTable();
-        }
-        QCOMPARE(dialogs.boxes().size(), 1);
-        QVERIFY2(dialogs.boxes().first().text.contains(QDir::toNativeSeparators(pdf)),
-                 qPrintable(dialogs.boxes().first().text));
-        const QStringList left = QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        QFile file(pdf);
-        if (older) {
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), before);
-            file.close();
-            QCOMPARE(left, QStringList{"table.pdf"});
-        } else {
-            QCOMPARE(left, QStringList());
-        }
-        grid->printTable();
-        DesktopLauncher::printerChooser() = saved;
-        QCOMPARE(dialogs.boxes().size(), 1);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray whole = file.readAll();
-        QVERIFY(whole.size() > 1024);
-        QVERIFY(whole.startsWith("%PDF"));
-        QVERIFY(whole.trimmed().endsWith("%%EOF"));
-        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"table.pdf"});
+        fxtest::printToFileOnAFullDisk(here.filePath("table.pdf"),
+                                       older ? QByteArray("%PDF-1.4 yesterday's table") : QByteArray(), 1024,
+                                       [grid] { grid->printTable(); });
     }
 
     void printing_data()
