@@ -416,9 +416,10 @@ void WorkingThread::keepalive()
             // stopped) and the worker dials again.
             const int silence = timings.silenceLimitMs();
             if (silence != 0 && state == RemoteSession::Connected && at - silence >= info.lastActivity) {
-                log(1, QStringLiteral("Nothing heard from %1 for %2 ms: the connection is dropped")
-                           .arg(session.getCurrentIpAdress())
-                           .arg(at - info.lastActivity));
+                log(1,
+                    QStringLiteral("Nothing heard from %1 for %2 ms: the connection is dropped")
+                        .arg(session.getCurrentIpAdress())
+                        .arg(at - info.lastActivity));
                 info.client->onTimeout();
                 info.lastActivity = at;
                 noteFallback(info, at);

@@ -347,8 +347,9 @@ private slots:
         QCOMPARE(grid->topLevelItem(0)->text(2), QString("1.3000"));
         int stranger = 0;
         coreStateConnect lost{nullptr, 1};
-        QCOMPARE(toTable(CORE_CHANGE_CONNECT, reinterpret_cast<FX_WPARAM>(&stranger), reinterpret_cast<FX_LPARAM>(&lost)),
-                 0);
+        QCOMPARE(
+            toTable(CORE_CHANGE_CONNECT, reinterpret_cast<FX_WPARAM>(&stranger), reinterpret_cast<FX_LPARAM>(&lost)),
+            0);
         QCOMPARE(toTable(CORE_CHANGE_CONNECT, 0, 0), 0);
         QCOMPARE(grid->topLevelItem(0)->text(2), QString("1.3000"));
         toTable(FX_WINDOWCOMPONENT_DELETE, reinterpret_cast<FX_WPARAM>(window));
