@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <ctime>
 
 namespace fx_common {
@@ -19,14 +18,13 @@ const unsigned kCapacityStep = 1024;
 
 uint32_t secondsSince(uint32_t stamp)
 {
-    return uint32_t(netNow()) - stamp;
+    return uint32_t(elapsedSeconds()) - stamp;
 }
 
-// Steady: a pause of milliseconds must not jump with the wall clock.
+// A pause of milliseconds must not jump with the wall clock.
 int64_t steadyMs()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return elapsedMs();
 }
 } // namespace
 

@@ -2,8 +2,6 @@
 
 #include "modkit/net/nettimings.h"
 
-#include <chrono>
-
 namespace fx_common {
 
 NetTimings& netTimings()
@@ -14,22 +12,15 @@ NetTimings& netTimings()
 
 time_t netNow()
 {
-    return time(nullptr) + time_t(netTimings().clockSkew.load());
+    return wallSeconds();
 }
 
-int64_t netNowMs()
-{
-    using namespace std::chrono;
-    const int64_t real = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    return real + netTimings().clockSkew.load() * 1000;
-}
-
-TimeoutObject::TimeoutObject() : m_length(0), m_stamp(netNow()), m_enabled(false), m_oneShot(false)
+TimeoutObject::TimeoutObject() : m_length(0), m_stamp(elapsedSeconds()), m_enabled(false), m_oneShot(false)
 {
 }
 
 TimeoutObject::TimeoutObject(uint32_t length, bool enabled, bool oneShot)
-    : m_length(length), m_stamp(netNow()), m_enabled(enabled && length != 0), m_oneShot(oneShot)
+    : m_length(length), m_stamp(elapsedSeconds()), m_enabled(enabled && length != 0), m_oneShot(oneShot)
 {
 }
 
@@ -41,15 +32,15 @@ void TimeoutObject::enable()
 
 void TimeoutObject::makeTimeStamp()
 {
-    m_stamp = netNow();
+    m_stamp = elapsedSeconds();
 }
 
 bool TimeoutObject::checkTimeout()
 {
     if (!m_enabled)
         return false;
-    const int64_t now = int64_t(netNow());
-    if (now - int64_t(m_length) < int64_t(m_stamp))
+    const int64_t now = elapsedSeconds();
+    if (now - int64_t(m_length) < m_stamp)
         return false;
     if (m_oneShot)
         m_enabled = false;
@@ -66,8 +57,8 @@ int64_t TimeoutObject::msUntilDue() const
         return kNever;
     // checkTimeout compares whole seconds: it turns true as the clock enters
     // the second stamp + length.
-    const int64_t due = (int64_t(m_stamp) + int64_t(m_length)) * 1000;
-    const int64_t left = due - netNowMs();
+    const int64_t due = (m_stamp + int64_t(m_length)) * 1000;
+    const int64_t left = due - elapsedMs();
     return left > 0 ? left : 0;
 }
 

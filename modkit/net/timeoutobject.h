@@ -1,8 +1,8 @@
-// A time-out in whole seconds measured from a time stamp.
+// A time-out in whole seconds measured from a stamp on the boot clock, so
+// that a wall clock set back or forward moves no deadline.
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 
 namespace fx_common {
 
@@ -24,11 +24,11 @@ public:
 
     uint32_t length() const { return m_length; }
     void setLength(uint32_t seconds) { m_length = seconds; }
-    time_t timeStamp() const { return m_stamp; }
+    int64_t timeStamp() const { return m_stamp; }
 
 private:
     uint32_t m_length;
-    time_t m_stamp;
+    int64_t m_stamp; // seconds on the boot clock
     bool m_enabled;
     bool m_oneShot;
 };

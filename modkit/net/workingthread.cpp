@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <vector>
 
 namespace fx_common {
@@ -251,13 +250,6 @@ void WorkingThread::StateWorking::restartClient(ClientBase* client)
 // ---- WorkingThread
 
 namespace {
-// Every worker of this library copy, so that a moved clock wakes them all.
-std::mutex g_workersMutex;
-std::set<WorkingThread*>& workers()
-{
-    static std::set<WorkingThread*> all;
-    return all;
-}
 // The longest idle wait when every duty is far off or there is none.
 const int64_t kLongestIdleWaitMs = 3600 * 1000;
 
@@ -275,13 +267,6 @@ void WorkingThread::setStartHookForTests(StartHook hook)
     startHook() = std::move(hook);
 }
 
-void ClockSkew::moved()
-{
-    std::lock_guard<std::mutex> lock(g_workersMutex);
-    for (WorkingThread* worker : workers())
-        worker->wake();
-}
-
 WorkingThread::WorkingThread(const QString& name, unsigned idleSleepMs, unsigned selectTimeoutMs,
                              QThread::Priority priority)
     : m_ignoreCronActivity(false), m_thread(this), m_priority(priority), m_name(name), m_idleSleep(idleSleepMs),
@@ -291,16 +276,13 @@ WorkingThread::WorkingThread(const QString& name, unsigned idleSleepMs, unsigned
     // Qt gives the system thread this name when it starts, so a socket
     // thread can be told apart in a debugger or the process's task list.
     m_thread.setObjectName(name);
-    std::lock_guard<std::mutex> lock(g_workersMutex);
-    workers().insert(this);
+    // A test that moves the clocks wakes the worker, so that it measures again.
+    addClockWaker(this, [this] { wake(); });
 }
 
 WorkingThread::~WorkingThread()
 {
-    {
-        std::lock_guard<std::mutex> lock(g_workersMutex);
-        workers().erase(this);
-    }
+    removeClockWaker(this);
     m_thread.stopSignal();
     wake();
     m_thread.wait();

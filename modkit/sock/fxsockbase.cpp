@@ -1,5 +1,6 @@
 #include "modkit/sock/fxsockbase.h"
 
+#include "modkit/clock/deadlineclock.h"
 #include "modkit/module/log.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <random>
 
@@ -21,9 +21,12 @@ FxSockTimings& fxSockTimings()
 }
 
 namespace {
+// The idle deadline and the notice period are lengths of time: measured on
+// the boot clock, a wall clock set back does not keep a silent connection
+// open, nor does one set forward drop a live one.
 int32_t nowSeconds()
 {
-    return static_cast<int32_t>(time(nullptr));
+    return static_cast<int32_t>(fx_common::elapsedSeconds());
 }
 
 void logError(const QString& text)

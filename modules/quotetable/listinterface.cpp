@@ -386,6 +386,18 @@ void CListInterface::clearPrices()
             provider->instruments[i]->clearPrices();
 }
 
+void CListInterface::feedLost(const void* object)
+{
+    if (!object)
+        return;
+    for (COneInterface* provider : m_providers)
+        for (COneInstrument* instrument : provider->instruments)
+            if (instrument == object) {
+                instrument->clearPrices();
+                return;
+            }
+}
+
 void CListInterface::updateCorridorInfo(const fxdListCorrInstrInfo* list)
 {
     if (!list || list->count <= 0 || !list->items)

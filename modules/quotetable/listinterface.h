@@ -143,6 +143,11 @@ public:
     void updateCorridorInfo(const fxdListCorrInstrInfo* list);
     // The quote servers changed: no price of the old ones stays shown.
     void clearPrices();
+    // The provider's feed of the instrument behind this subscriber object
+    // stopped (lost, silent or offline): its row shows no price as current
+    // until the instrument's next quote. An object the registry did not
+    // hand out is ignored.
+    void feedLost(const void* object);
     void clearListInterface();
 
     const std::vector<COneInterface*>& providers() const { return m_providers; }

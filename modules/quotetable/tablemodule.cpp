@@ -3,6 +3,7 @@
 #include "modkit/module/translatemanager.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dealingrecords.h"
+#include "modkit/records/dparecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/propertyrecords.h"
@@ -284,6 +285,18 @@ int CTableModule::handle(void* object, int message, FX_WPARAM wparam, FX_LPARAM 
             CListInterface::updateDPACandel(reinterpret_cast<void*>(wparam),
                                             reinterpret_cast<const fxtrUpdateQuote*>(lparam));
         return 0;
+    case CORE_CHANGE_CONNECT: {
+        // The quote provider tells its subscribers that an instrument's feed
+        // stopped (the connection lost or silent, the terminal offline): a
+        // price shown as current that is not would be a wrong figure, so the
+        // row reads "n/a", as after a change of servers, until the
+        // instrument's next quote. Data that started again changes nothing
+        // before that quote arrives.
+        const auto* state = reinterpret_cast<const coreStateConnect*>(lparam);
+        if (state && state->lost != 0 && m_registry)
+            m_registry->feedLost(reinterpret_cast<const void*>(wparam));
+        return 0;
+    }
     case FX_WINDOWCOMPONENT_GET_NAME:
         getName(reinterpret_cast<nameComponent*>(wparam));
         return 0;

@@ -140,6 +140,7 @@ void RealTimeClient::onConnected()
     m_answers.shiftDataLeft(m_answers.count());
     m_starAnswers = StarUnknown;
     m_starSent.invalidate();
+    m_loggedIn = false;
     AbstractTransportClient::onConnected();
     m_workState = StreamOn;
     updateStatusBarInfo();
@@ -162,6 +163,7 @@ void RealTimeClient::onDisconnected()
     }
     // Expectations belong to the connection that is gone.
     m_answers.shiftDataLeft(m_answers.count());
+    m_loggedIn = false;
     AbstractTransportClient::onDisconnected();
     updateStatusBarInfo();
 }
@@ -246,6 +248,9 @@ void RealTimeClient::autoRizate(const char* line, int length)
     m_clientState = ListAnswer;
     m_session->sendString("LIST\r\n");
     m_nodes.setTypeForAll(nodeList::NotListed);
+    // Only now has the server shown that it answers.
+    m_loggedIn = true;
+    updateStatusBarInfo();
 }
 
 void RealTimeClient::options(const char* line, int length)
@@ -681,7 +686,7 @@ void RealTimeClient::clearJobs()
 
 QString RealTimeClient::statusText()
 {
-    QString text = trText(connected() ? "Tra0007" : "Tra0008");
+    QString text = trText(answering() ? "Tra0007" : "Tra0008");
     text += m_session->isUsingFirstServer() ? QStringLiteral(" (First)") : QStringLiteral(" (Second)");
     text += QStringLiteral("\r\nIP : ") + m_session->getCurrentIpAdress() + QStringLiteral("\r\n\r\n---------\r\n");
     QString servers;
@@ -694,7 +699,7 @@ QString RealTimeClient::statusText()
 
 void RealTimeClient::updateStatusBarInfo()
 {
-    DeliveryQueue::spostInOrder(new ShowInStatusBarEvent(statusIndicator(), connected(), statusText()));
+    DeliveryQueue::spostInOrder(new ShowInStatusBarEvent(statusIndicator(), answering(), statusText()));
 }
 
 void RealTimeClient::ClearStatusBarInfo()

@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <functional>
 
 namespace quotes {
@@ -100,6 +101,9 @@ private:
     void send(const char* text, int expect1 = 0, int expect2 = 0);
     bool atLeast06() const { return m_version >= "0.6"; }
     bool connected() const;
+    // The server has taken the login: a connection only the kernel accepted
+    // (a frozen server's backlog takes it as well) is not shown as connected.
+    bool answering() const { return m_loggedIn.load() && connected(); }
     void log(int type, int level, const QString& text);
     void stateToSubscribers(CTransportValue* value, int lost);
     void answerAndZero();
@@ -116,6 +120,7 @@ private:
     QString m_password;
     int m_starAnswers = StarUnknown;
     QElapsedTimer m_starSent; // valid once the first STAR of the connection is out
+    std::atomic<bool> m_loggedIn{false}; // set by the worker, read for the status bar on any thread
     void sendStar();
 };
 

@@ -16,8 +16,31 @@ struct SessionTimings
     // (game mode) may be a moment from listening. It doubles with every
     // further refusal in a row, up to retryDelayMs.
     int localRefusedRetryMs = 50;
+    // A connected session whose server has sent not one line for this many
+    // keep-alive intervals is stalled and is dropped like a lost one: a live
+    // server answers every keep-alive, so only a dead or frozen one stays
+    // silent that long. 0 = only the data time-out applies.
+    int silentKeepAlives = 0;
 
-    static SessionTimings realTime() { return {180000, 20000, 900000, 20000, 40000, 5000}; }
+    // How long a connected session may hear nothing: the shorter of the data
+    // time-out and the silent keep-alive intervals; 0 = for ever.
+    int silenceLimitMs() const
+    {
+        long long limit = dataTimeoutMs;
+        if (keepAliveMs > 0 && silentKeepAlives > 0) {
+            const long long silent = static_cast<long long>(keepAliveMs) * silentKeepAlives;
+            if (limit == 0 || silent < limit)
+                limit = silent;
+        }
+        return static_cast<int>(limit);
+    }
+
+    static SessionTimings realTime()
+    {
+        SessionTimings timings = {180000, 20000, 900000, 20000, 40000, 5000};
+        timings.silentKeepAlives = 3;
+        return timings;
+    }
     static SessionTimings history() { return {60000, 0, 900000, 40000, 40000, 5000}; }
 };
 

@@ -1,11 +1,11 @@
 #include "modules/quotes/transport/workingthread.h"
 
+#include "modkit/clock/deadlineclock.h"
 #include "modules/quotes/transport/quoteexceptions.h"
 
 #include <QMutexLocker>
 
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,10 +19,13 @@ WorkingThread::WorkingThread(const QString& name, const ThreadTimings& timings, 
     FD_ZERO(&m_error);
     if (::pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0)
         m_wake[0] = m_wake[1] = -1;
+    // A test that moves the clocks wakes the worker, so that it measures again.
+    fx_common::addClockWaker(this, [this] { wake(); });
 }
 
 WorkingThread::~WorkingThread()
 {
+    fx_common::removeClockWaker(this);
     // Qt aborts when a running thread is destroyed.
     stopSignal();
     join();
@@ -36,8 +39,9 @@ WorkingThread::~WorkingThread()
 
 qint64 WorkingThread::now()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    // The boot clock: a wall clock set back or forward moves no deadline,
+    // and a suspend counts as time passed.
+    return fx_common::elapsedMs();
 }
 
 int WorkingThread::localRefusedPause(const SessionTimings& timings, int refusedBefore)
@@ -236,8 +240,8 @@ int WorkingThread::untilNextDuty(int ms)
                 due = std::min(due, info.lastAttempt + connectTimeout);
             break;
         case RemoteSession::Connected:
-            if (timings.dataTimeoutMs != 0)
-                due = std::min(due, info.lastActivity + timings.dataTimeoutMs);
+            if (timings.silenceLimitMs() != 0)
+                due = std::min(due, info.lastActivity + timings.silenceLimitMs());
             if (!session.isUsingFirstServer() && timings.returnToFirstMs > 0)
                 due = std::min(due, info.otherServerSince + timings.returnToFirstMs + 1);
             break;
@@ -407,8 +411,15 @@ void WorkingThread::keepalive()
         try {
             const RemoteSession::State state = session.state();
             const int connectTimeout = session.getConnectionTimeoutMs();
-            if (timings.dataTimeoutMs != 0 && state == RemoteSession::Connected &&
-                at - timings.dataTimeoutMs >= info.lastActivity) {
+            // A server silent past the limit is dead or frozen: the session
+            // is dropped as a lost one (its subscribers hear that prices
+            // stopped) and the worker dials again.
+            const int silence = timings.silenceLimitMs();
+            if (silence != 0 && state == RemoteSession::Connected && at - silence >= info.lastActivity) {
+                log(1,
+                    QStringLiteral("Nothing heard from %1 for %2 ms: the connection is dropped")
+                        .arg(session.getCurrentIpAdress())
+                        .arg(at - info.lastActivity));
                 info.client->onTimeout();
                 info.lastActivity = at;
                 noteFallback(info, at);

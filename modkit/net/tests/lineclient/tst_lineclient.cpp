@@ -1,5 +1,6 @@
 #include "modkit/net/tests/common/netfixture.h"
 
+#include "modkit/clock/deadlineclock.h"
 #include "modkit/net/fxproxytester.h"
 #include "modkit/net/workingthread.h"
 
@@ -160,6 +161,7 @@ private slots:
         m_passes.reset();
         netTimings().retryDelay = 1;
         netTimings().clockSkew = 0;
+        clockSkews().wallStep = 0;
         m_thread.reset();
         m_connector.reset();
         m_server.reset();
@@ -299,20 +301,28 @@ private slots:
 
     // Reconnection: the client waits its retry delay, gives up a connect after
     // its time-out, returns to its first server, and every refused answer
-    // ends the connection. Time is moved on through the library's clock.
+    // ends the connection. Time is moved on through the library's clock. A
+    // wall clock stepped meanwhile (a time server's correction, a laptop's
+    // clock set by hand) moves none of these lengths of time.
     void reconnect_data()
     {
         QTest::addColumn<QString>("scenario");
-        QTest::newRow("retry delay after a refused login") << "refused login";
-        QTest::newRow("retry delay after a refused connection") << "refused connection";
-        QTest::newRow("connect time-out of 20 s") << "connect time-out";
-        QTest::newRow("return to the first server") << "first server";
-        QTest::newRow("BAD answer to the keep-alive") << "keep-alive BAD";
-        QTest::newRow("BAD answer to an option") << "option BAD";
+        QTest::addColumn<int>("wallStep");
+        QTest::newRow("retry delay after a refused login") << "refused login" << 0;
+        QTest::newRow("retry delay after a refused connection") << "refused connection" << 0;
+        QTest::newRow("retry delay, wall clock set forward a day") << "refused connection" << 86400;
+        QTest::newRow("retry delay, wall clock set back an hour") << "refused connection" << -3600;
+        QTest::newRow("connect time-out of 20 s") << "connect time-out" << 0;
+        QTest::newRow("connect time-out, wall clock set back an hour") << "connect time-out" << -3600;
+        QTest::newRow("connect time-out, wall clock set forward a day") << "connect time-out" << 86400;
+        QTest::newRow("return to the first server") << "first server" << 0;
+        QTest::newRow("BAD answer to the keep-alive") << "keep-alive BAD" << 0;
+        QTest::newRow("BAD answer to an option") << "option BAD" << 0;
     }
     void reconnect()
     {
         QFETCH(QString, scenario);
+        QFETCH(int, wallStep);
         const int delay = 30;
         netTimings().retryDelay = delay;
         const Receiver& receiver = Receiver::instance();
@@ -331,6 +341,7 @@ private slots:
             m_thread->startWork();
             QTRY_COMPARE_WITH_TIMEOUT(receiver.count("disconnected"), 1, 10000);
             QCOMPARE(m_client->currentState(), StatePtr(&m_client->error));
+            clockSkews().wallStep = wallStep;
             // No second attempt before the delay has passed since the first.
             QVERIFY(m_passes->runPasses(20));
             advanceClock(delay - 10);
@@ -349,6 +360,9 @@ private slots:
             makeClient(RemoteAddress("127.0.0.1", listener.port()));
             m_thread->startWork();
             QTRY_COMPARE_WITH_TIMEOUT(m_client->currentState(), StatePtr(&m_client->connecting), 10000);
+            clockSkews().wallStep = wallStep;
+            QVERIFY(m_passes->runPasses(20));
+            QCOMPARE(m_client->currentState(), StatePtr(&m_client->connecting));
             // The clock counts whole seconds: a margin keeps a second boundary
             // in real time from firing the time-out early.
             advanceClock(17);

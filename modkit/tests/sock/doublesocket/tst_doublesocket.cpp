@@ -1,6 +1,7 @@
 // The two-session socket on loopback: moving to the reserve server when the
 // primary refuses, returning to the primary after the (shortened) interval,
 // restarting after a loss, and its small queries.
+#include "modkit/clock/deadlineclock.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/sock/doublesocket.h"
 #include "modkit/sock/fxsockbase.h"
@@ -21,6 +22,7 @@ private slots:
     void firstSessionRunsNoTimer();
     void enableWithoutAndWithForce();
     void parametersAndTexts();
+    void idleConnectionIsDropped_data();
     void idleConnectionIsDropped();
 };
 
@@ -164,8 +166,29 @@ void TestDoubleSocket::parametersAndTexts()
     QVERIFY(wrapper.getCurrentSocket() != nullptr);
 }
 
+// The idle time is a length of time: a wall clock set back while the server
+// is silent does not keep the connection open longer.
+void TestDoubleSocket::idleConnectionIsDropped_data()
+{
+    QTest::addColumn<int>("wallStep");
+    QTest::newRow("silent server") << 0;
+    QTest::newRow("silent server, wall clock set back an hour") << -3600;
+}
+
 void TestDoubleSocket::idleConnectionIsDropped()
 {
+    QFETCH(int, wallStep);
+    const int idleCheck = fxSockTimings().idleCheckMs;
+    fxSockTimings().idleCheckMs = 200;
+    struct Restore
+    {
+        int idleCheck;
+        ~Restore()
+        {
+            fxSockTimings().idleCheckMs = idleCheck;
+            fx_common::clockSkews().wallStep = 0;
+        }
+    } restore{idleCheck};
     fxSockTimings().doubleIdleSeconds = 1;
     LoopbackServer server;
     QVERIFY(server.listen());
@@ -177,6 +200,7 @@ void TestDoubleSocket::idleConnectionIsDropped()
     wrapper.SetNewParam(1, server.port(), "127.0.0.1");
     wrapper.enableSocket(0, true, false);
     QVERIFY(connects.wait(5000));
+    fx_common::clockSkews().wallStep = wallStep;
     // A silent server is dropped after the idle time and connected again.
     QTRY_VERIFY_WITH_TIMEOUT(disconnects.count() >= 1, 10000);
     QTRY_COMPARE(server.peer(0)->state(), QAbstractSocket::UnconnectedState);

@@ -23,7 +23,8 @@ public:
                 blocks << QByteArray();
                 const int index = sockets.size() - 1;
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket, index]() { onRead(socket, index); });
-                socket->write(greeting);
+                if (!frozen)
+                    socket->write(greeting);
             }
         });
     }
@@ -41,6 +42,10 @@ public:
             socket->disconnectFromHost();
     }
 
+    // A frozen server (a stopped process whose kernel still accepts): it
+    // neither greets new connections nor answers anything, and keeps what
+    // it is sent.
+    bool frozen = false;
     QByteArray greeting = "OK quote server ready\r\n";
     QByteArray userAnswer = "OK\r\n";
     // Servers of this protocol answer STAR with "OK"; a silent one streams at once.
@@ -66,6 +71,8 @@ private:
     {
         const QByteArray bytes = socket->readAll();
         received[index] += bytes;
+        if (frozen)
+            return;
         pending[index] += bytes;
         int end;
         while ((end = pending[index].indexOf("\r\n")) >= 0) {

@@ -1,12 +1,14 @@
 // The real-time client against a scripted quote server on the loopback:
 // the whole conversation byte for byte, the deliveries its subscribers get
 // on the GUI thread, a dropped connection, and tick history on the channel.
+#include "modkit/clock/deadlineclock.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/quotes/clients/realtimeclient.h"
 #include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/tests/realtime/linescriptserver.h"
+#include "modules/quotes/transport/workevents.h"
 #include "modules/quotes/transport/workingthread.h"
 
 #include <QtTest>
@@ -51,6 +53,15 @@ SessionTimings quick()
 }
 
 const QByteArray kLogin = "USER anonymous 957\r\nLIST\r\nOPT\r\nprotocol-version=0.6\r\n.\r\n";
+
+// What the status bar's connection square is told, in order.
+struct SquareStates : StatusIndicator
+{
+    QList<bool> shown;
+    void UpdateProgressBarData(const void*, const QString&, const reportData&) override {}
+    void ReleaseHistData(const void*, bool) override {}
+    void showInStatusStr(bool connected, const QString&) override { shown << connected; }
+};
 } // namespace
 
 CModule* GetModule()
@@ -70,6 +81,9 @@ class TestRealTimeClient : public QObject
     int listObject = 0;
     int minuteObject = 0;
     int dayObject = 0;
+    // Lives as long as the test object: reports posted for it may be
+    // delivered after a test function ends.
+    SquareStates square;
 
     void record(int message, size_t size)
     {
@@ -97,6 +111,13 @@ class TestRealTimeClient : public QObject
     {
         return reinterpret_cast<const coreStateConnect*>(d.record.constData())->lost;
     }
+    int lostCount(void* object) const
+    {
+        int count = 0;
+        for (const Delivery& d : to(object, CORE_CHANGE_CONNECT))
+            count += lost(d) != 0 ? 1 : 0;
+        return count;
+    }
 
 private slots:
     void init()
@@ -107,6 +128,7 @@ private slots:
         g_module = module;
         core->Attach(*module);
         deliveries.clear();
+        square.shown.clear();
         record(FXTR_UPDATE_QUOTE, sizeof(fxtrUpdateQuote));
         record(CORE_CHANGE_CONNECT, sizeof(coreStateConnect));
         record(FXTR_CHANGE_LIST_INSTRUMENT, 0);
@@ -116,7 +138,9 @@ private slots:
 
     void cleanup()
     {
+        fx_common::clockSkews().wallStep = 0;
         QCoreApplication::sendPostedEvents(DeliveryObject::getInstance(), WorkEvent::Type);
+        setStatusIndicator(nullptr);
         g_module = nullptr;
         delete module;
         delete core;
@@ -416,6 +440,109 @@ private slots:
         QTRY_COMPARE(client.awaitedAnswers(), 0);
         const int before = server.received.value(0).count("HELO");
         QTRY_VERIFY(server.received.value(0).count("HELO") > before);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+    }
+
+    // A server that stops answering but keeps the connection (a frozen
+    // process, a stalled relay) is noticed within a few keep-alive intervals,
+    // not at the data time-out: the connection is dropped as a lost one, the
+    // subscribers hear that its prices stopped, and the worker dials again.
+    // The frozen server's kernel still accepts the new connection, which the
+    // status bar does not call connected, since no greeting comes. A quiet
+    // server that answers the keep-alive is kept. None of this moves with
+    // the wall clock.
+    void stalledServerDropped_data()
+    {
+        QTest::addColumn<int>("wallStep");
+        QTest::newRow("stalled server") << 0;
+        QTest::newRow("stalled server, wall clock set back an hour") << -3600;
+    }
+
+    void stalledServerDropped()
+    {
+        QFETCH(int, wallStep);
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        // The real-time session's own rules, its keep-alive shortened.
+        SessionTimings timings = SessionTimings::realTime();
+        timings.keepAliveMs = 200;
+        timings.returnToFirstMs = 0;
+        timings.retryDelayMs = 50;
+        QVERIFY(timings.dataTimeoutMs > 60000);
+        RemoteSession session(timings);
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        setStatusIndicator(&square);
+        RealTimeClient client(module, session, QString(), nullptr);
+        client.setCredentials("anonymous", "957");
+        const coreNameInstrument minutes = identity("EUR", 'I', 5);
+        CORE_OBJECT_SYSTEM minute = subscriber(&minuteObject);
+        client.SubscribeSymbolData(&minute, &minutes);
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        fast.busyWaitMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+
+        // Quiet but alive: no quote for many keep-alive intervals, each
+        // keep-alive answered.
+        QTRY_VERIFY_WITH_TIMEOUT(server.received.value(0).count("HELO") >= 6, 30000);
+        QCOMPARE(server.sockets.size(), 1);
+        QCOMPARE(lostCount(&minuteObject), 0);
+        QTRY_VERIFY(!square.shown.isEmpty() && square.shown.last());
+
+        const int shownBefore = square.shown.size();
+        fx_common::clockSkews().wallStep = wallStep;
+        server.frozen = true;
+        // Far sooner than the data time-out.
+        QTRY_VERIFY_WITH_TIMEOUT(lostCount(&minuteObject) >= 1, 30000);
+        // Dialled again: the frozen server's kernel takes the connection,
+        // which is dropped in its turn, and never shown as connected.
+        QTRY_VERIFY_WITH_TIMEOUT(server.sockets.size() >= 2 && lostCount(&minuteObject) >= 2, 30000);
+        QVERIFY(!square.shown.mid(shownBefore).contains(true));
+
+        // The server comes back: the pair is subscribed again and the square
+        // turns green.
+        server.frozen = false;
+        QTRY_VERIFY_WITH_TIMEOUT(lost(to(&minuteObject, CORE_CHANGE_CONNECT).last()) == 0 && square.shown.last(),
+                                 30000);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+    }
+
+    // A connection that only the kernel accepted is not shown as connected:
+    // the square turns green once the server has taken the login.
+    void squareGreenOnlyAfterLogin()
+    {
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        server.frozen = true;
+        setStatusIndicator(&square);
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        RealTimeClient client(module, session, QString(), nullptr);
+        client.setCredentials("anonymous", "957");
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        QTRY_COMPARE(server.sockets.size(), 1);
+        QTRY_COMPARE(session.state(), RemoteSession::Connected);
+        // The connection's own report has come through, and it says "not connected".
+        QTRY_VERIFY(!square.shown.isEmpty());
+        QVERIFY(!square.shown.contains(true));
+        server.frozen = false;
+        server.push(server.greeting);
+        QTRY_VERIFY(server.received.value(0).endsWith("STAR\r\n"));
+        QTRY_VERIFY(!square.shown.isEmpty() && square.shown.last());
         worker.stopSignal();
         worker.join();
         client.stopConnection();

@@ -4,6 +4,8 @@
 #include "modkit/net/deliveryobject.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dealingrecords.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/transportconfig.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/loopbackpeer.h"
@@ -318,6 +320,51 @@ private slots:
         QCOMPARE(heard.count("answer 0"), 1);
         QVERIFY(heard.contains("lost 1"));
         QCOMPARE(heard.last(), QStringLiteral("switch"));
+    }
+
+    // "Work offline" stops the connections: every subscriber of a pair hears
+    // that its prices stopped, as at a lost connection, and at going online
+    // again that they flow once more.
+    void goingOfflineStopsPrices()
+    {
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        RefusedPort history;
+        const QString path = dir->filePath("transport.cfg");
+        writeConfig(path, server.port(), history.port());
+        CTransportObject::setDefaultOptions(options(path));
+        startModule();
+        QStringList heard;
+        core->Answer(CORE_CHANGE_CONNECT, [&heard](void*, FX_WPARAM, FX_LPARAM lparam) {
+            heard << QStringLiteral("lost %1").arg(reinterpret_cast<const coreStateConnect*>(lparam)->lost);
+            return 0;
+        });
+        module->ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0);
+        QTRY_VERIFY(server.received.value(0).contains("STAR\r\n"));
+        static int subscriberHandle = 0;
+        int subscriberObject = 0;
+        CORE_OBJECT_SYSTEM subscriber{&subscriberHandle, &subscriberObject};
+        coreNameInstrument instrument;
+        std::memset(&instrument, 0, sizeof(instrument));
+        instrument.name[0] = 'E';
+        instrument.name[1] = 'U';
+        instrument.name[2] = 'R';
+        std::strcpy(instrument.symbol, "Middle");
+        instrument.period = {'I', 0, 0};
+        module->ReceiveMessageWrap(module->OwnInterface(), FXTR_SUBSCRIBE, reinterpret_cast<FX_WPARAM>(&subscriber),
+                                   reinterpret_cast<FX_LPARAM>(&instrument));
+        QTRY_VERIFY(heard.contains("lost 0"));
+        heard.clear();
+
+        mwiSetStateConnect offline{0};
+        QCOMPARE(module->ReceiveMessageWrap(nullptr, MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&offline), 0),
+                 0);
+        QTRY_COMPARE(heard, QStringList({"lost 1"}));
+
+        mwiSetStateConnect online{1};
+        module->ReceiveMessageWrap(nullptr, MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&online), 0);
+        QTRY_COMPARE(heard.value(1), QStringLiteral("lost 0"));
     }
 
     void competitionLogin()

@@ -2,6 +2,8 @@
 // four digits and one "Bid" item; answers the list, subscription, day and
 // name questions and sends quotes when the test asks. It also stands in for
 // the game-mode server and hears the mode events as the quote transport does.
+#include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/quoterecords.h"
 #include "modkit/records/transportconfig.h"
@@ -125,6 +127,16 @@ protected:
         case QTFIX_PUSH_QUOTE:
             send(QString::fromLatin1(reinterpret_cast<const char*>(wparam)), *reinterpret_cast<const float*>(lparam));
             return 0;
+        case QTFIX_FEED_STATE: {
+            const QString name = QString::fromLatin1(reinterpret_cast<const char*>(wparam));
+            coreStateConnect state{nullptr, int32_t(lparam)};
+            const std::vector<Subscriber> now = m_subscribers;
+            for (const Subscriber& s : now)
+                if (s.name == name)
+                    SendCallback()(s.identity.handle, CORE_CHANGE_CONNECT,
+                                   reinterpret_cast<FX_WPARAM>(s.identity.object), reinterpret_cast<FX_LPARAM>(&state));
+            return 0;
+        }
         case QTFIX_SUBSCRIPTIONS:
             reinterpret_cast<int32_t*>(wparam)[0] = m_subscribes;
             reinterpret_cast<int32_t*>(wparam)[1] = m_unsubscribes;

@@ -26,4 +26,8 @@ enum QtFixtureControl : int {
     // quote transport hands on what the old servers sent before it switches. The provider also stands in for
     // the game-mode server: it takes every data file (18003).
     QTFIX_QUOTE_AT_SWITCH = 9997,
+    // To the provider: w: a zero-terminated 8-bit instrument name; l: the disconnected flag (1 stopped, 0
+    // started). Sends 3059 with that coreStateConnect to every subscriber of that name, as the quote transport
+    // does when its feed is lost, falls silent or goes offline, and when the instrument is subscribed again.
+    QTFIX_FEED_STATE = 9998,
 };

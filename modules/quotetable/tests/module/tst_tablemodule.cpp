@@ -11,6 +11,7 @@
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dealingrecords.h"
+#include "modkit/records/dparecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/transportconfig.h"
@@ -279,6 +280,78 @@ private slots:
         push("EUR", 1.25f);
         QCOMPARE(eur->text(2), QString("1.2500"));
         QCOMPARE(jpy->text(2), QString("n/a"));
+        toTable(FX_WINDOWCOMPONENT_DELETE, reinterpret_cast<FX_WPARAM>(window));
+    }
+
+    // The quote provider tells a pair's subscribers that its feed stopped:
+    // the connection was lost, fell silent or the terminal went offline. The
+    // row no longer shows its last price as current, until the pair's next
+    // quote, which is shown as usual; the other pairs keep theirs.
+    void feedStoppedShowsNoPrice_data()
+    {
+        QTest::addColumn<bool>("subscribedAgain");
+        QTest::newRow("feed stopped") << false;
+        // The provider subscribes the pair again on the next connection
+        // before any quote of it arrives: still nothing current to show.
+        QTest::newRow("feed stopped, pair subscribed again") << true;
+    }
+    void feedStoppedShowsNoPrice()
+    {
+        QFETCH(bool, subscribedAgain);
+        QWidget* window = createWindow();
+        QVERIFY(window);
+        window->resize(host->size());
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        window->raise();
+        auto* grid = window->findChild<QTreeWidget*>();
+        QVERIFY(grid);
+        QTreeWidgetItem* eur = grid->topLevelItem(0);
+        QTreeWidgetItem* jpy = grid->topLevelItem(1);
+        QCOMPARE(eur->text(1), QString("EUR/USD"));
+        push("EUR", 1.2f);
+        push("EUR", 1.3f);
+        push("JPY", 88.97f);
+        push("JPY", 88.5f);
+        QCOMPARE(eur->text(2), QString("1.3000"));
+        QVERIFY(!eur->icon(2).isNull());
+        QVERIFY(arrowArea(grid, eur, 2).size() > 1);
+
+        SendMessageCallback(candle, QTFIX_FEED_STATE, reinterpret_cast<FX_WPARAM>("EUR"), 1);
+        if (subscribedAgain)
+            SendMessageCallback(candle, QTFIX_FEED_STATE, reinterpret_cast<FX_WPARAM>("EUR"), 0);
+        QCOMPARE(eur->text(2), QString("n/a"));
+        QVERIFY(eur->icon(2).isNull());
+        QCOMPARE(arrowArea(grid, eur, 2).size(), 1);
+        // Only the pair whose feed stopped.
+        QCOMPARE(jpy->text(2), QString("88.5000"));
+        QVERIFY(!jpy->icon(2).isNull());
+
+        // The next quote of the pair is shown as at a fresh start.
+        push("EUR", 1.25f);
+        QCOMPARE(eur->text(2), QString("1.2500"));
+        push("EUR", 1.26f);
+        QCOMPARE(eur->text(2), QString("1.2600"));
+        QVERIFY(!eur->icon(2).isNull());
+        QVERIFY(arrowArea(grid, eur, 2).size() > 1);
+        toTable(FX_WINDOWCOMPONENT_DELETE, reinterpret_cast<FX_WPARAM>(window));
+    }
+
+    // A record that names no row the table made changes nothing.
+    void feedStateOfUnknownObject()
+    {
+        QWidget* window = createWindow();
+        QVERIFY(window);
+        auto* grid = window->findChild<QTreeWidget*>();
+        push("EUR", 1.3f);
+        QCOMPARE(grid->topLevelItem(0)->text(2), QString("1.3000"));
+        int stranger = 0;
+        coreStateConnect lost{nullptr, 1};
+        QCOMPARE(
+            toTable(CORE_CHANGE_CONNECT, reinterpret_cast<FX_WPARAM>(&stranger), reinterpret_cast<FX_LPARAM>(&lost)),
+            0);
+        QCOMPARE(toTable(CORE_CHANGE_CONNECT, 0, 0), 0);
+        QCOMPARE(grid->topLevelItem(0)->text(2), QString("1.3000"));
         toTable(FX_WINDOWCOMPONENT_DELETE, reinterpret_cast<FX_WPARAM>(window));
     }
 };
