@@ -140,6 +140,31 @@ class TestDealingWidget : public QObject
         });
     }
 
+    // The widget in a frame of the main window, through the window component.
+    static bool attach(CGivenWidgetComponent& component, CTestFrame& frame, CWidgetSession& s)
+    {
+        component.given = s.widget.get();
+        s.widget->setParent(&frame.frame);
+        CREATEWINDOWCOMPONENT record = frame.Record();
+        return component.ReceiveMessageWrap(&component, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0) == 0 &&
+            component.widgets().size() == 1;
+    }
+    // A quote of the pair as the dealing window passes it on.
+    static void quote(CWidgetSession& s, CInstrument* instrument, float close)
+    {
+        fxtrCandle candle{};
+        candle.open = candle.high = candle.low = candle.close = close;
+        instrument->lastValue().SetQuote(candle);
+        s.widget->ChangeQuote(instrument);
+    }
+    // The quote transport's word that the pair's feed is lost (3059, lost 1).
+    static int loseFeed(CGivenWidgetComponent& component, CInstrument* instrument)
+    {
+        coreStateConnect lost{nullptr, 1};
+        return component.ReceiveMessageWrap(&component, CORE_CHANGE_CONNECT, FX_WPARAM(&instrument->lastValue()),
+                                            FX_LPARAM(&lost));
+    }
+
 private slots:
     void initTestCase() { env.setUp(); }
     void cleanup() { dealing::setModalRunner(nullptr); }
@@ -471,18 +496,9 @@ private slots:
         QTRY_VERIFY(!s.session()->getDataPos().live().empty());
         const CPositionNlf position = s.session()->getDataPos().live().front();
         CGivenWidgetComponent component;
-        component.given = s.widget.get();
-        s.widget->setParent(&frame.frame);
-        CREATEWINDOWCOMPONENT record = frame.Record();
-        QCOMPARE(component.ReceiveMessageWrap(&component, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0), 0);
-        auto quote = [&s](CInstrument* instrument, float close) {
-            fxtrCandle candle{};
-            candle.open = candle.high = candle.low = candle.close = close;
-            instrument->lastValue().SetQuote(candle);
-            s.widget->ChangeQuote(instrument);
-        };
-        quote(eur, 1.3456f);
-        quote(chf, 1.2000f);
+        QVERIFY(attach(component, frame, s));
+        quote(s, eur, 1.3456f);
+        quote(s, chf, 1.2000f);
 
         CMyPositionForm* form = s.widget->positionForm();
         auto row = [form]() -> COnePosition* {
@@ -523,11 +539,8 @@ private slots:
         if (result)
             QVERIFY2(result->text().contains(QLatin1Char('.')), qPrintable(result->text()));
 
-        coreStateConnect lost{nullptr, 1};
         for (CInstrument* pair : {eur, held})
-            QCOMPARE(component.ReceiveMessageWrap(&component, CORE_CHANGE_CONNECT, FX_WPARAM(&pair->lastValue()),
-                                                  FX_LPARAM(&lost)),
-                     0);
+            QCOMPARE(loseFeed(component, pair), 0);
         QVERIFY(row()->profitNotLive());
         QCOMPARE(row()->text(4), QStringLiteral("n/a"));
         QCOMPARE(form->ProfitLossText(), QStringLiteral("n/a"));
@@ -567,9 +580,9 @@ private slots:
         QCOMPARE(s.bodiesOf(190).size(), 0);
 
         // The next quotes: live again, and the same press deals once.
-        quote(eur, 1.3460f);
+        quote(s, eur, 1.3460f);
         if (held != eur)
-            quote(held, 1.2000f);
+            quote(s, held, 1.2000f);
         QVERIFY(!row()->profitNotLive());
         QVERIFY(row()->text(4).contains(QLatin1Char('.')));
         QVERIFY(form->ProfitLossText().contains(QLatin1Char('$')));
@@ -579,6 +592,30 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE(s.bodiesOf(190).size(), 1);
         QCOMPARE(runner.shown.size(), 1);
+    }
+
+    // The limits dialog's result of the position reads "n/a" while the
+    // pair's feed is lost, and the figure again after its next quote.
+    void lostFeedLeavesTheLimitsResultNotLive()
+    {
+        CTestFrame frame;
+        CWidgetSession s;
+        QVERIFY(s.logIn(1));
+        s.dealer->Send(RoleData, 209, Positions209({{1, 0.2}}));
+        QTRY_VERIFY(!s.session()->getDataPos().live().empty());
+        const CPositionNlf position = s.session()->getDataPos().live().front();
+        CGivenWidgetComponent component;
+        QVERIFY(attach(component, frame, s));
+        CInstrument* eur = s.session()->Instruments()->getInstrumentForId(1);
+        quote(s, eur, 1.3456f);
+        QVERIFY(s.widget->ShowLimitDialog(&position));
+        QLabel* result = s.widget->limitDialog()->resultLabel();
+        QVERIFY2(result->text().contains(QLatin1Char('.')), qPrintable(result->text()));
+        QCOMPARE(loseFeed(component, eur), 0);
+        QCOMPARE(result->text(), QStringLiteral("n/a"));
+        quote(s, eur, 1.3460f);
+        QVERIFY2(result->text().contains(QLatin1Char('.')), qPrintable(result->text()));
+        s.widget->limitDialog()->hide();
     }
 
     // "Deal" in the quote table reaches the plug-in as the session's
