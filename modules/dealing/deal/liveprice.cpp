@@ -20,8 +20,9 @@ bool RefuseDeadPrice(CIdsObject* session, QWidget* parent, const CInstrument* in
     if (!instrument || !instrument->lastValue().isStale())
         return false;
     TellOwnNotice(session, parent, Text("EX0476", "Current price"),
-                  Text("EXW041", "No live price for %1: nothing was sent. The quote feed of the pair was lost; "
-                                 "a deal can be made again once its next quote arrives.")
+                  Text("EXW041",
+                       "No live price for %1: nothing was sent. Its quotes have stopped; a deal "
+                       "can be made again once its next quote arrives.")
                       .arg(instrument->fullName()));
     return true;
 }
