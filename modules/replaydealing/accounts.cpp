@@ -530,7 +530,9 @@ gmdealer::CStateChangeQuote CMainClient::CheckForQuote(const subs::CSubscriberIt
     bool closed = false;
     book.CheckLimitPosition(item, *this, closed);
     const float total = book.totalProfit();
-    if (total < 0 && double(std::fabs(total)) > m_store->deposit()) {
+    // A margin call closes every position at its price: while one of them has
+    // no live price, the call waits for the quote that brings it back.
+    if (total < 0 && double(std::fabs(total)) > m_store->deposit() && book.pricesLive()) {
         state.changed = 1;
         state.marginCall = 1;
         book.SetStateMarginCall(*this);

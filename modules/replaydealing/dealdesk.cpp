@@ -104,6 +104,12 @@ void CDealDesk::dealQuote(main_client::CMainClient* client, int type, const wire
         return;
     }
     offer->setState(dl_operation::sdoFinished);
+    // The offer was made at a price whose feed has been lost since: it is
+    // no price to deal at any more, and the client asks for a new one.
+    if (!m_worker.instruments().isLivePrice(deal.instrumentId)) {
+        m_worker.SendReject(dealer, ptRequestNlfQuarne, m_worker.text("DDM014"), kExpired);
+        return;
+    }
     wire::PositionQNAddEx priced = deal;
     priced.rate = float(offer->offeredPoints());
     wire::Change result;
@@ -140,6 +146,7 @@ void CDealDesk::InstantExecute(main_client::CMainClient* client, const wire::Ins
     running->setState(dl_operation::sdoFinished);
     float price = 0;
     int points = 0;
+    // No price, or none since the instrument's feed was lost: nothing is dealt.
     if (!m_worker.instruments().GetValueForId(deal.instrumentId, price, points)) {
         m_worker.SendRejectInstant(dealer, deal.requestId, 0, m_worker.text("DDM014"));
         return;

@@ -108,6 +108,10 @@ int CGmDealingModule::OnMessage(void*, int message, FX_WPARAM wparam, FX_LPARAM 
             if (!m_quoteGate)
                 ChangeQuote(reinterpret_cast<void*>(wparam), reinterpret_cast<void*>(lparam));
             return 0;
+        case CORE_CHANGE_CONNECT:
+            // Taken whenever a server runs: a loss only ever stops dealing.
+            ChangeConnect(reinterpret_cast<void*>(wparam), reinterpret_cast<void*>(lparam));
+            return 0;
         default:
             return 0;
         }
@@ -169,6 +173,12 @@ void CGmDealingModule::ChangeQuote(void* object, void* record)
 {
     if (m_server)
         m_server->ChangeQuote(object, record);
+}
+
+void CGmDealingModule::ChangeConnect(void* object, void* record)
+{
+    if (m_server)
+        m_server->ChangeConnect(object, record);
 }
 
 void CGmDealingModule::subscribe(void* item, coreNameInstrument& identity)

@@ -32,6 +32,7 @@ public:
     void StartServer(const TransportConfig* config);
     void StopServer();
     void ChangeQuote(void* object, void* record);
+    void ChangeConnect(void* object, void* record);
     int coreReceiveEvent(FXEvent* event);
     void switchToGameOff(int port);
 

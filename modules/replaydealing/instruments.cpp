@@ -92,6 +92,7 @@ void CSubscriberItem::UnSubscribe(gmdealer::QuoteSubscriber* subscriber)
     m_subscribed = 0;
     std::lock_guard<std::mutex> lock(m_quoteMutex);
     m_hasQuote = 0;
+    m_live = 0;
 }
 
 void CSubscriberItem::UpdateQuote(const fxtrCandle& candle)
@@ -99,6 +100,19 @@ void CSubscriberItem::UpdateQuote(const fxtrCandle& candle)
     std::lock_guard<std::mutex> lock(m_quoteMutex);
     m_last = candle;
     m_hasQuote = 1;
+    m_live = 1;
+}
+
+void CSubscriberItem::FeedLost()
+{
+    std::lock_guard<std::mutex> lock(m_quoteMutex);
+    m_live = 0;
+}
+
+bool CSubscriberItem::isStale() const
+{
+    std::lock_guard<std::mutex> lock(m_quoteMutex);
+    return m_hasQuote && !m_live;
 }
 
 bool CSubscriberItem::lastQuote(fxtrCandle& out) const
@@ -169,6 +183,36 @@ int CListSubscruber::ChangeQuote(void* object, const void* record, CSubscriberIt
     return 1;
 }
 
+int CListSubscruber::ChangeConnect(void* object, const void* record)
+{
+    if (!record)
+        return 1;
+    for (const std::unique_ptr<CSubscriberItem>& candidate : m_items) {
+        if (candidate.get() != object)
+            continue;
+        coreStateConnect state;
+        std::memcpy(&state, record, sizeof(state));
+        // Data that flows again brings no price: the next quote does.
+        if (state.lost != 0)
+            candidate->FeedLost();
+        return 0;
+    }
+    return 1;
+}
+
+bool CListSubscruber::isLivePrice(int code) const
+{
+    const CSubscriberItem* item = getSubsForId(code);
+    if (!item || item->isStale())
+        return false;
+    // A cross is booked in dollars through its quote currency's price.
+    const QString cross = item->record().secondNameText();
+    if (cross.isEmpty())
+        return true;
+    const CSubscriberItem* quote = getInstrumentForName(cross);
+    return !quote || !quote->isStale();
+}
+
 CSubscriberItem* CListSubscruber::getSubsForId(int code) const
 {
     for (const std::unique_ptr<CSubscriberItem>& item : m_items)
@@ -188,7 +232,7 @@ bool CListSubscruber::GetValueForId(int code, float& price, int& points) const
 {
     const CSubscriberItem* item = getSubsForId(code);
     fxtrCandle candle;
-    if (!item || !item->lastQuote(candle))
+    if (!item || !isLivePrice(code) || !item->lastQuote(candle))
         return false;
     const int64_t value = gmdealer::pricePoints(candle.close, item->record().digits);
     if (value > INT32_MAX || value < INT32_MIN)

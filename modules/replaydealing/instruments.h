@@ -36,9 +36,15 @@ public:
     void Subscribe(gmdealer::QuoteSubscriber* subscriber);
     void UnSubscribe(gmdealer::QuoteSubscriber* subscriber);
     // GUI thread; the request and operation threads read the price meanwhile.
+    // A quote makes the price live again.
     void UpdateQuote(const fxtrCandle& candle);
+    // The quote feed of the instrument was lost: its last quote still values
+    // the positions, but nothing is dealt at it until the next quote.
+    void FeedLost();
     // False until the first quote.
     bool lastQuote(fxtrCandle& out) const;
+    // The last quote came before the feed was lost, and none since.
+    bool isStale() const;
 
     bool isMyName(const char* text) const;
     bool isMyName(const char* text, const char* type) const;
@@ -56,6 +62,7 @@ private:
     fxtrCandle m_last{};
     int32_t m_subscribed = 0;
     int32_t m_hasQuote = 0;
+    int32_t m_live = 0;
 };
 
 class CListSubscruber
@@ -68,9 +75,17 @@ public:
     void AddSubscribe(const coreNameInstrument& identity, const wire::Instrum& record);
     // 0 taken, 1 ignored (no record, or an object that is none of the items).
     int ChangeQuote(void* object, const void* record, CSubscriberItem** item = nullptr);
+    // The data state of an item's feed (a coreStateConnect): a lost feed
+    // leaves the item's price dead until its next quote. 0 taken, 1 ignored.
+    int ChangeConnect(void* object, const void* record);
+    // Whether a deal on the code may be priced now: no loss of the feed of
+    // the instrument, nor for a cross of its quote currency, since their
+    // last quote.
+    bool isLivePrice(int code) const;
     CSubscriberItem* getSubsForId(int code) const;
     CSubscriberItem* getSubsForOffset(int index) const;
-    // price = close of the last quote, points = the close in points.
+    // price = close of the last quote, points = the close in points; false
+    // while the price is not live, as when there is none.
     bool GetValueForId(int code, float& price, int& points) const;
     int getPrecis(int code) const;
     bool GetNameForId(int code, wire::Instrum& out) const;

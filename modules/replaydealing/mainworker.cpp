@@ -263,6 +263,13 @@ void CMainWorker::ChangeQuote(void* object, const void* record)
         m_operations->CheckForQuote(item);
 }
 
+void CMainWorker::ChangeConnect(void* object, const void* record)
+{
+    if (!m_running.load())
+        return;
+    m_instruments.ChangeConnect(object, record);
+}
+
 // ---- socket thread
 
 void CMainWorker::PreparePacket(dealingClient::CDealingClientOnSocket* connection, int role, const CIdsPacket& packet)

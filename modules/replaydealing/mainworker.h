@@ -100,6 +100,9 @@ public:
     void EndWork();
     bool isRunning() const { return m_running.load(); }
     void ChangeQuote(void* object, const void* record);
+    // CORE_CHANGE_CONNECT for one of the instruments: a lost feed leaves its
+    // price dead for deals, limits and margin calls until its next quote.
+    void ChangeConnect(void* object, const void* record);
 
     // The ports listened on (0 while not listening).
     unsigned dealerPort() const;

@@ -281,6 +281,11 @@ bool CPositionNlf::isLinkedTo(const subs::CSubscriberItem* item) const
     return item && (item == instrument || item == quoteLink || item == baseLink);
 }
 
+bool CPositionNlf::priceLive() const
+{
+    return instrument && !instrument->isStale() && (!quoteLink || !quoteLink->isStale());
+}
+
 void CPositionNlf::ChangeQuote(const subs::CSubscriberItem* item)
 {
     if (isLinkedTo(item))
@@ -548,6 +553,10 @@ void CListPositionNlf::CheckLimitPosition(const subs::CSubscriberItem* item, Boo
     for (CPositionNlf& position : m_positions) {
         if (!position.isLive() || !position.isLinkedTo(item))
             continue;
+        // A profit from a price whose feed was lost is no close price: the
+        // limit waits for the next quote.
+        if (!position.priceLive())
+            continue;
         const float profitLimit = float(double(position.profitLimit) / 100.0);
         if (position.profitFlag && position.profit > 0 && position.profit >= profitLimit) {
             const double now = m_environment->now();
@@ -612,6 +621,12 @@ void CListPositionNlf::SetStateMarginCall(BookAccount& account)
         }
     }
     recomputeTotals();
+}
+
+bool CListPositionNlf::pricesLive() const
+{
+    return std::all_of(m_positions.begin(), m_positions.end(),
+                       [](const CPositionNlf& position) { return !position.isLive() || position.priceLive(); });
 }
 
 void CListPositionNlf::DeleteDeadPosition(int32_t number)

@@ -105,6 +105,10 @@ public:
     bool GetSumPosition(float& value) const;
     int GetLastCalcValueToInt() const;
     bool isLinkedTo(const subs::CSubscriberItem* item) const;
+    // Whether the profit stands on live prices: no loss of the feed of the
+    // instrument, nor for a cross of its quote currency, since their last
+    // quote.
+    bool priceLive() const;
 
     void SetDeadPositionForLimit(uint8_t byProfit, uint8_t byLoss, double commission, double closeRate,
                                  double closeProfit, double time, int32_t deadNumber);
@@ -164,6 +168,8 @@ public:
     void ChangeQuote(const subs::CSubscriberItem* item);
     void CheckLimitPosition(const subs::CSubscriberItem* item, BookAccount& account, bool& closed);
     void SetStateMarginCall(BookAccount& account);
+    // Whether every live position's profit stands on live prices.
+    bool pricesLive() const;
     void DeleteDeadPosition(int32_t deadNumber);
     int GetLastIndexNoDeadPos() const;
     // Every position, live and dead, in book order, with fresh sums.

@@ -6,6 +6,7 @@
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/liveprice.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/tevoframe.h"
@@ -220,6 +221,13 @@ void BaseCloseDeal::ChangeQuoteRes(const CInstrument*, float& result)
         const int digits = instrument->digits();
         const float price = CreatePowCoeff(10, -digits, digits) * float(m_offeredPrice.price);
         position.CalculatProfitValue(price, r);
+    } else if (position.profitStale()) {
+        // A result from a price whose feed was lost is no current figure.
+        m_resultAmount->setText(dealing::NotLiveText());
+        dealing::pages::SetTextColor(m_resultAmount, Qt::black);
+        CreateTextBackComm(false, double(position.profit));
+        result = position.profit;
+        return;
     } else {
         r = position.profit;
     }

@@ -248,6 +248,9 @@ protected:
     // A signed result as the P/L value shows it: two decimals, "+" and the
     // profit colour above 0, the loss colour otherwise.
     void showResult(QLabel* label, double value);
+    // The open position's result in the P/L line; "n/a" while its price is
+    // not live.
+    void showPositionResult(const CPositionNlf& position);
     QString moneyText(double value) const;
 
     void createListInstrSource(const CInstrument* select);

@@ -8,6 +8,7 @@
 #include "modkit/ui/desktophelpers.h"
 #include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/liveprice.h"
 #include "modules/dealing/deal/qspinbox.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/dealinghost.h"
@@ -513,6 +514,17 @@ QString BaseDeal::moneyText(double value) const
     QString number;
     GetDecimalValue(number, value, 2);
     return ConvertToMoneyFormat(number, dealing::moneyPosition(), false, dealing::glDollar());
+}
+
+void BaseDeal::showPositionResult(const CPositionNlf& position)
+{
+    if (!position.profitStale()) {
+        showResult(m_plValue, double(position.profit));
+        return;
+    }
+    m_plShownText.clear();
+    m_plValue->setText(dealing::NotLiveText());
+    setTextColour(m_plValue, Qt::black);
 }
 
 void BaseDeal::showResult(QLabel* label, double value)

@@ -3,6 +3,7 @@
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/instantclient.h"
+#include "modules/dealing/deal/liveprice.h"
 #include "modules/dealing/deal/requotedialog.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/dealinghost.h"
@@ -131,6 +132,8 @@ bool QuarneCloseInst::GetPrice()
     CInstrument* instrument = GetWorkInstrument(m_workPosition);
     if (!instrument || !m_session || !m_controller)
         return false;
+    if (dealing::RefuseDeadPrice(m_session, this, instrument))
+        return false;
     // What the range box did not take is told before the range is sent.
     if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range")))
         return false;
@@ -164,6 +167,14 @@ void QuarneCloseInst::PrepareRtForDeal()
     CInstrument* instrument = GetWorkInstrument(m_workPosition);
     m_dealData.SetInstr(instrument);
     m_dealData.getLastValue();
+    // No current price to show; the button stays, and a press tells why
+    // nothing is sent.
+    if (instrument && instrument->lastValue().isStale()) {
+        m_operationButton->setText(dealing::NotLivePriceText());
+        m_operationButton->setEnabled(true);
+        m_operationButton->update();
+        return;
+    }
     float rate = 0;
     if (instrument && m_dealData.getFltRate(rate) && rate != 0) {
         QString price;

@@ -5,6 +5,7 @@
 #include "modules/dealing/deal/basedealparam.h"
 #include "modules/dealing/deal/confirmlimitpage.h"
 #include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/liveprice.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/waitelement.h"
@@ -548,8 +549,14 @@ void CMyLimitDialog::ChangeQuote(const CInstrument*)
         }
         const CPositionNlf* live = livePosition(instrument->id());
         const float r = live ? live->profit : p.profit;
-        m_result->setText(moneyOf(r, r > 0 ? QStringLiteral("+") : QString()));
-        dealing::pages::SetTextColor(m_result, m_session->GetColorProfitLoss(r > 0));
+        // A result from a price whose feed was lost is no current figure.
+        if ((live ? *live : p).profitStale()) {
+            m_result->setText(dealing::NotLiveText());
+            dealing::pages::SetTextColor(m_result, Qt::black);
+        } else {
+            m_result->setText(moneyOf(r, r > 0 ? QStringLiteral("+") : QString()));
+            dealing::pages::SetTextColor(m_result, m_session->GetColorProfitLoss(r > 0));
+        }
         testEnabledProfValue(false);
         testEnabledLimitValue(false);
     } catch (...) {

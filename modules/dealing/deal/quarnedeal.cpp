@@ -389,7 +389,7 @@ void CMyQuarneDeal::ChangeQuote(const CInstrument*)
         testEnabledProfValue(false);
         testEnabledLimitValue(false);
         if (const CPositionNlf* position = livePosition(GetWorkIntsrument())) {
-            showResult(m_plValue, double(position->profit));
+            showPositionResult(*position);
             setPosResQuote();
         } else {
             m_plValue->clear();

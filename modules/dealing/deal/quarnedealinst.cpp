@@ -4,6 +4,7 @@
 #include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/instantclient.h"
+#include "modules/dealing/deal/liveprice.h"
 #include "modules/dealing/deal/qspinbox.h"
 #include "modules/dealing/deal/requotedialog.h"
 #include "modules/dealing/deal/tevoframe.h"
@@ -213,6 +214,13 @@ bool CMyQuarneDealInst::ShowCurrentPrice()
         return false;
     m_dealData.SetInstr(instrument);
     m_dealData.getLastValue();
+    // No current price to show; the button stays, and a press tells why
+    // nothing is sent.
+    if (instrument->lastValue().isStale()) {
+        m_mainButton->setText(dealing::NotLivePriceText());
+        m_mainButton->setEnabled(true);
+        return true;
+    }
     float price = 0;
     if (!m_dealData.getFltRate(price) || std::fabs(price) <= std::fabs(price) * FLT_EPSILON)
         return false;
@@ -242,7 +250,7 @@ void CMyQuarneDealInst::ChangeQuote(const CInstrument* instrument)
         testEnabledProfValue(false);
         testEnabledLimitValue(false);
         if (const CPositionNlf* position = livePosition(work)) {
-            showResult(m_plValue, double(position->profit));
+            showPositionResult(*position);
         } else {
             m_plValue->setText(QString());
             if (m_session) {
@@ -299,6 +307,8 @@ void CMyQuarneDealInst::GetPrice()
     if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range")))
         return;
     CInstrument* instrument = GetWorkIntsrument();
+    if (dealing::RefuseDeadPrice(m_session, this, instrument))
+        return;
     m_dealData.SetInstr(instrument);
     if (!m_session || !m_dealData.StartDeal(m_session->GetNextProcessId()))
         return;

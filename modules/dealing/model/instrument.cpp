@@ -69,6 +69,7 @@ void CLastValueForInstr::UnSubscribeInstrument(bool force)
     }
     m_candle = fxtrCandle{};
     m_hasValue = false;
+    m_live = false;
     m_subscribed = 0;
 }
 
@@ -81,6 +82,7 @@ void CLastValueForInstr::SetQuote(const fxtrCandle& candle)
 {
     m_candle = candle;
     m_hasValue = true;
+    m_live = true;
 }
 
 CInstrument::CInstrument(void* owner, const wire::Instrum& record)

@@ -22,11 +22,18 @@ public:
     void UnSubscribeInstrument(bool force);
     static const char* GetTypeInstr() { return "Mid"; }
     void* GetParentWidget() const;
-    // A quote update for this record.
+    // A quote update for this record; the price is live again.
     void SetQuote(const fxtrCandle& candle);
+    // The quote provider lost the instrument's feed: the last quote stays for
+    // what is computed from it, but no figure from it is shown as current and
+    // no deal is priced from it until the next quote.
+    void FeedLost() { m_live = false; }
 
     int refCount() const { return m_refCount; }
     bool hasValue() const { return m_hasValue; }
+    // The last quote came before the feed was lost, and none since: its
+    // price is not live.
+    bool isStale() const { return m_hasValue && !m_live; }
     bool subscribed() const { return m_subscribed != 0; }
     const fxtrCandle& candle() const { return m_candle; }
     const CInstrument* instrument() const { return m_instrument; }
@@ -36,6 +43,7 @@ private:
 
     int32_t m_refCount = 0;
     bool m_hasValue = false;
+    bool m_live = false;
     int32_t m_subscribed = 0;
     fxtrCandle m_candle{};
     const CInstrument* m_instrument;

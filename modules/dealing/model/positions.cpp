@@ -193,6 +193,11 @@ bool CPositionNlf::GetSumPosition(float& value) const
     return true;
 }
 
+bool CPositionNlf::profitStale() const
+{
+    return (instrument && instrument->lastValue().isStale()) || (conversion && conversion->lastValue().isStale());
+}
+
 bool CPositionNlf::existNameposition(const QString& name) const
 {
     return instrument && instrument->fullName() == name;
@@ -301,6 +306,11 @@ void CListPositionNlf::SummLot()
         if (p.GetSumPosition(value))
             valueTotal += value;
     }
+}
+
+bool CListPositionNlf::profitStale() const
+{
+    return std::any_of(m_live.begin(), m_live.end(), [](const CPositionNlf& p) { return p.profitStale(); });
 }
 
 void CListPositionNlf::ChangeQuote(const CInstrument* instrument)

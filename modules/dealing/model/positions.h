@@ -30,6 +30,9 @@ public:
     void CalculatProfit(bool& changed);
     void ChangeQuote(const CInstrument* instrument, bool& changed);
     bool GetSumPosition(float& value) const;
+    // The profit comes from a price that is not live: the instrument's, or
+    // its conversion's, feed was lost after their last quote.
+    bool profitStale() const;
     bool existNameposition(const QString& name) const;
     bool isLessTime(const CPositionNlf& other) const { return openTime < other.openTime; }
 
@@ -82,6 +85,8 @@ public:
     void UpdateFromExList(CListPositionNlf& old);
     void SummLot();
     void ChangeQuote(const CInstrument* instrument);
+    // Some live position's profit, and so the total, is not live.
+    bool profitStale() const;
     // Links every position; one whose instrument is not listed is logged
     // and skipped, the others are still linked.
     void setInstrument(const CListInstrument& instruments);

@@ -20,6 +20,7 @@
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/helpbutton.h"
 #include "modules/dealing/deal/keycatcher.h"
+#include "modules/dealing/deal/liveprice.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/idsproperty.h"
@@ -800,6 +801,8 @@ void CMyPositionForm::StopWaitElement()
 
 QString CMyPositionForm::ProfitLossText() const
 {
+    if (m_session && m_session->getDataPos().profitStale())
+        return dealing::NotLiveText();
     const float total = m_session ? m_session->getDataPos().profitTotal : 0.0f;
     QString number;
     GetDecimalValue(number, double(total), 2);
@@ -863,16 +866,20 @@ void CMyPositionForm::ShowPLInfoDevice(QPainter& painter)
     }
     QString shown = Mask;
     const CIdsProperty* settings = m_session->settings();
+    // A total with a profit from a price whose feed was lost is no current
+    // figure: "n/a", in the plain colour and without an arrow, until the
+    // next quote.
+    const bool notLive = m_session->getDataPos().profitStale();
     if (m_session->GetStateIds() == CIdsObject::StateWorking && (!settings || settings->showStateAccount)) {
         shown = ProfitLossText();
         m_session->GetResultStr(shown);
     }
-    painter.setPen(colour);
+    painter.setPen(notLive ? skinText() : colour);
     painter.drawText(m_labelWidth, 22, shown);
     const int w = painter.fontMetrics().horizontalAdvance(shown);
-    if (p > v)
+    if (!notLive && p > v)
         painter.drawPixmap(QRect(m_labelWidth + w + 10, 9, 10, 15), m_arrowDown);
-    else if (p < v)
+    else if (!notLive && p < v)
         painter.drawPixmap(QRect(m_labelWidth + w + 10, 7, 10, 15), m_arrowUp);
     if (!(v == p)) {
         m_beforeLast = p;

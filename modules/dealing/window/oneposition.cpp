@@ -2,6 +2,7 @@
 
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/accounttexts.h"
+#include "modules/dealing/deal/liveprice.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/idsproperty.h"
 #include "modules/dealing/model/instrument.h"
@@ -135,7 +136,15 @@ bool COnePosition::quote(const CInstrument* instrument, const CPositionNlf* curr
         emitDataChanged();
     if (!instrument->lastValue().hasValue())
         return marked;
-    const bool colour = (m_shownProfit > 0) != (m_position.profit > 0);
+    // A profit from a price whose feed was lost is no current figure: the
+    // cell reads "n/a" in the plain text colour until the next quote.
+    if (m_position.profitStale()) {
+        const bool colour = !m_notLive;
+        m_notLive = true;
+        return setPricedText(4, dealing::NotLiveText()) || colour || marked;
+    }
+    const bool colour = m_notLive || (m_shownProfit > 0) != (m_position.profit > 0);
+    m_notLive = false;
     m_shownProfit = m_position.profit;
     dealing::WritePositionMoneyText(m_scratch, m_shownProfit, true, QLatin1Char(' '));
     bool changed = setPricedText(4, m_scratch);
@@ -166,7 +175,7 @@ void COnePosition::paintCell(QPainter* painter, const QStyleOptionViewItem& opti
         colour = Qt::green;
     else if (m_position.closedByStopLoss == 1)
         colour = Qt::red;
-    if (column == 4 && !isSelected() && m_session)
+    if (column == 4 && !isSelected() && m_session && !m_notLive)
         colour = m_session->GetColorProfitLoss(m_shownProfit > 0);
     QFont font = painter->font();
     if (column == 7 && !text(7).isEmpty() && m_session && !m_session->HaveReturnComission()) {

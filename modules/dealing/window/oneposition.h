@@ -49,6 +49,8 @@ public:
     const CPositionNlf& position() const { return m_position; }
     const CInstrument* instrument() const { return m_instrument; }
     float shownProfit() const { return m_shownProfit; }
+    // The profit shown is "n/a": its price is not live.
+    bool profitNotLive() const { return m_notLive; }
     // Neither executed-limit marker is set.
     bool isPlain() const { return m_position.closedByTakeProfit == 0 && m_position.closedByStopLoss == 0; }
 
@@ -62,6 +64,7 @@ private:
     CPositionNlf m_position;
     const CInstrument* m_instrument;
     float m_shownProfit = 0;
+    bool m_notLive = false;
     QString m_priced[2];
     QString m_scratch;
     bool m_pricedSet[2] = {false, false};

@@ -2,6 +2,7 @@
 
 #include "modkit/records/componentrecords.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/propertyrecords.h"
@@ -206,6 +207,10 @@ int CIWindowComponent::ReceiveMessageWrap(void*, int message, FX_WPARAM wparam, 
             if (m_module && m_module->isRunning())
                 ChangeQuote(reinterpret_cast<void*>(wparam), reinterpret_cast<const fxtrUpdateQuote*>(lparam));
             return 0;
+        case CORE_CHANGE_CONNECT:
+            // Taken whenever it comes: a loss only ever stops showing a price as live.
+            ChangeConnect(reinterpret_cast<void*>(wparam), reinterpret_cast<const coreStateConnect*>(lparam));
+            return 0;
         case FX_WINDOWCOMPONENT_GET_NAME:
             getInterfaceNameComponent(reinterpret_cast<nameComponent*>(wparam));
             return 0;
@@ -324,6 +329,23 @@ void CStandartIds::ChangeQuote(void* object, const fxtrUpdateQuote* quote)
             continue;
         auto* value = static_cast<CLastValueForInstr*>(object);
         value->SetQuote(quote->candle);
+        widget->ChangeQuote(value->instrument());
+        return;
+    }
+}
+
+// A lost feed leaves the instrument's price not live until its next quote;
+// everything shown from it is redrawn as after a quote. Data that flows
+// again brings no price by itself.
+void CStandartIds::ChangeConnect(void* object, const coreStateConnect* state)
+{
+    if (!object || !state || state->lost == 0)
+        return;
+    for (CIDSWidget* widget : m_live) {
+        if (!widget->isMyLasValObj(object))
+            continue;
+        auto* value = static_cast<CLastValueForInstr*>(object);
+        value->FeedLost();
         widget->ChangeQuote(value->instrument());
         return;
     }

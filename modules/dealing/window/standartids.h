@@ -18,6 +18,7 @@ struct fxtrUpdateQuote;
 struct fxwcNameCompUnicode;
 struct nameComponent;
 struct PROPERTY_CHANGE;
+struct coreStateConnect;
 
 class CIWindowComponent
 {
@@ -42,6 +43,8 @@ protected:
     virtual void Show(void* widget) = 0;
     virtual void DeleteObject(void* widget) = 0;
     virtual void ChangeQuote(void* object, const fxtrUpdateQuote* quote) = 0;
+    // The data state of a subscribed instrument's feed.
+    virtual void ChangeConnect(void* object, const coreStateConnect* state) = 0;
     virtual void getInterfaceNameComponent(nameComponent* name) = 0;
     virtual void getUnicodeNameComponent(fxwcNameCompUnicode* name) = 0;
 
@@ -82,6 +85,7 @@ protected:
     void Show(void* widget) override;
     void DeleteObject(void* widget) override;
     void ChangeQuote(void* object, const fxtrUpdateQuote* quote) override;
+    void ChangeConnect(void* object, const coreStateConnect* state) override;
     void getInterfaceNameComponent(nameComponent* name) override;
     void getUnicodeNameComponent(fxwcNameCompUnicode* name) override;
 };

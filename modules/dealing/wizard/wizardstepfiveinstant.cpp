@@ -4,6 +4,7 @@
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/instantclient.h"
+#include "modules/dealing/deal/liveprice.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/dealinghost.h"
@@ -55,7 +56,13 @@ void WizardStepFiveInstant::PrepareRtForDeal()
     m_deal.SetInstr(const_cast<CInstrument*>(m_params.instrument));
     m_deal.getLastValue();
     float rate = 0;
-    if (m_deal.getFltRate(rate) && rate != 0) {
+    if (m_params.instrument->lastValue().isStale()) {
+        // No current price to show; a press tells why nothing is sent.
+        m_action->setText(dealing::NotLivePriceText());
+        m_action->setEnabled(true);
+        if (m_frame)
+            m_frame->setNextEnabled(true);
+    } else if (m_deal.getFltRate(rate) && rate != 0) {
         QString text;
         GetDecimalValue(text, rate, m_params.instrument->digits());
         m_action->setText(dealing::Text("EX0476", "Current price") + QLatin1Char(' ') + text);
@@ -102,6 +109,8 @@ void WizardStepFiveInstant::StartOperation()
 void WizardStepFiveInstant::GetPrice()
 {
     if (!m_params.instrument || !m_session || !m_client)
+        return;
+    if (dealing::RefuseDeadPrice(m_session, this, m_params.instrument))
         return;
     m_deal.SetInstr(const_cast<CInstrument*>(m_params.instrument));
     m_deal.StartDeal(m_session->GetNextProcessId());

@@ -3,22 +3,30 @@
 // to the registered dialogs, and which of them a not-working-time notice
 // reaches.
 #include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
+#include "modkit/records/quoterecords.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/loopbackpeer.h"
-#include "modules/dealing/deal/basedeal.h"
 #include "modules/dealing/deal/baseclosedeal.h"
+#include "modules/dealing/deal/basedeal.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/instantclient.h"
 #include "modules/dealing/deal/limitdialog.h"
-#include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/deal/switchparam.h"
+#include "modules/dealing/deal/tevoframe.h"
+#include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
+#include "modules/dealing/tests/common/testframe.h"
 #include "modules/dealing/tests/dealingwidget/widgetsession.h"
 #include "modules/dealing/widgets/statenomodalwidget.h"
+#include "modules/dealing/window/mypositionform.h"
+#include "modules/dealing/window/oneposition.h"
+#include "modules/dealing/window/positiontree.h"
+#include "modules/dealing/window/standartids.h"
 #include "modules/dealing/wizard/labelaction.h"
 #include "modules/dealing/wizard/wizardstepfive.h"
 #include "modules/dealing/wizard/wizardstepone.h"
@@ -31,6 +39,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 
 using namespace dealingtest;
 
@@ -77,6 +86,18 @@ int nodeService(void*, int message, FX_WPARAM wparam, FX_LPARAM)
     return 0;
 }
 
+// The dealing window component, handing the main window a given widget.
+class CGivenWidgetComponent : public CStandartIds
+{
+public:
+    CIDSWidget* given = nullptr;
+
+protected:
+    CIDSWidget* CreateWidget(QWidget*, QWidget*) override { return given; }
+};
+
+enum LiveDialog { LiveInstantDeal, LiveInstantClose, LiveWizard };
+
 market_ranges::CMarketRanges Ranges(int dealType, int range)
 {
     market_ranges::CMarketRanges r;
@@ -117,6 +138,31 @@ class TestDealingWidget : public QObject
             shown << s;
             return int(QDialog::Accepted);
         });
+    }
+
+    // The widget in a frame of the main window, through the window component.
+    static bool attach(CGivenWidgetComponent& component, CTestFrame& frame, CWidgetSession& s)
+    {
+        component.given = s.widget.get();
+        s.widget->setParent(&frame.frame);
+        CREATEWINDOWCOMPONENT record = frame.Record();
+        return component.ReceiveMessageWrap(&component, FX_WINDOWCOMPONENT_CREATE, FX_WPARAM(&record), 0) == 0 &&
+            component.widgets().size() == 1;
+    }
+    // A quote of the pair as the dealing window passes it on.
+    static void quote(CWidgetSession& s, CInstrument* instrument, float close)
+    {
+        fxtrCandle candle{};
+        candle.open = candle.high = candle.low = candle.close = close;
+        instrument->lastValue().SetQuote(candle);
+        s.widget->ChangeQuote(instrument);
+    }
+    // The quote transport's word that the pair's feed is lost (3059, lost 1).
+    static int loseFeed(CGivenWidgetComponent& component, CInstrument* instrument)
+    {
+        coreStateConnect lost{nullptr, 1};
+        return component.ReceiveMessageWrap(&component, CORE_CHANGE_CONNECT, FX_WPARAM(&instrument->lastValue()),
+                                            FX_LPARAM(&lost));
     }
 
 private slots:
@@ -418,6 +464,157 @@ private slots:
         QVERIFY(s.widget->ShowLimitDialog(&position));
         QVERIFY(!deal->isVisible());
         QVERIFY(s.widget->limitDialog()->isVisible());
+        s.widget->limitDialog()->hide();
+    }
+
+    // The quote feed of the pair lost (3059 through the window component):
+    // the position row's P/L, "Current P/L" and the dialog's current price
+    // read "n/a" until the pair's next quote, and the price button sends
+    // nothing and says why; after the next quote all reads as before and the
+    // same press deals.
+    void lostFeedShowsNoLivePrice_data()
+    {
+        QTest::addColumn<int>("dialog");
+        QTest::newRow("instant deal") << int(LiveInstantDeal);
+        QTest::newRow("instant close") << int(LiveInstantClose);
+        QTest::newRow("order wizard's last page") << int(LiveWizard);
+    }
+    void lostFeedShowsNoLivePrice()
+    {
+        QFETCH(int, dialog);
+        CTestFrame frame;
+        CWidgetSession s;
+        QVERIFY(s.logIn(1));
+        s.session()->userInfo().balance = 1000000.0;
+        const CListInstrument* list = s.session()->Instruments();
+        CInstrument* eur = list->getInstrumentForId(1);
+        CInstrument* chf = list->getInstrumentForId(0);
+        // The wizard offers no pair the account holds: its deal is on
+        // EUR/USD while the position is on USD/CHF.
+        CInstrument* held = dialog == LiveWizard ? chf : eur;
+        s.dealer->Send(RoleData, 209, Positions209({{held->id(), 0.2}}));
+        QTRY_VERIFY(!s.session()->getDataPos().live().empty());
+        const CPositionNlf position = s.session()->getDataPos().live().front();
+        CGivenWidgetComponent component;
+        QVERIFY(attach(component, frame, s));
+        quote(s, eur, 1.3456f);
+        quote(s, chf, 1.2000f);
+
+        CMyPositionForm* form = s.widget->positionForm();
+        auto row = [form]() -> COnePosition* {
+            QTreeWidget* tree = form->tree();
+            return tree->topLevelItemCount() == 1 ? dynamic_cast<COnePosition*>(tree->topLevelItem(0)) : nullptr;
+        };
+        QVERIFY(row());
+        QVERIFY(!row()->profitNotLive());
+        QVERIFY(row()->text(4).contains(QLatin1Char('.')));
+        QVERIFY(form->ProfitLossText().contains(QLatin1Char('$')));
+
+        CTevoFrame* button = nullptr;
+        std::function<int()> state;
+        // The dialog's own line of the position's result (the wizard has none).
+        QLabel* result = nullptr;
+        if (dialog == LiveWizard) {
+            QVERIFY(s.widget->ShowWizardDialog(eur));
+            CMyWizardDlg* wizard = s.widget->wizardDialog();
+            while (wizard->currentPage() < CMyWizardDlg::LastPage)
+                QTest::mouseClick(wizard->GetNext(), Qt::LeftButton);
+            button = wizard->stepFive()->actionButton();
+            state = [wizard] { return wizard->stepFive()->dealState(); };
+        } else if (dialog == LiveInstantClose) {
+            QVERIFY(s.widget->ShowCloseDialog(&position));
+            BaseCloseDeal* close = s.widget->closeDialog();
+            button = close->operationButton();
+            state = [close] { return close->dealState(); };
+            result = close->resultAmount();
+        } else {
+            QVERIFY(s.widget->ShowPositionDialog(&position, eur, false));
+            BaseDeal* deal = s.widget->dealDialog();
+            button = deal->mainButton();
+            state = [deal] { return deal->dealState(); };
+            result = deal->plValue();
+        }
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->text(), QStringLiteral("Current price 1.3456"));
+        if (result)
+            QVERIFY2(result->text().contains(QLatin1Char('.')), qPrintable(result->text()));
+
+        for (CInstrument* pair : {eur, held})
+            QCOMPARE(loseFeed(component, pair), 0);
+        QVERIFY(row()->profitNotLive());
+        QCOMPARE(row()->text(4), QStringLiteral("n/a"));
+        QCOMPARE(form->ProfitLossText(), QStringLiteral("n/a"));
+        QCOMPARE(button->text(), QStringLiteral("Current price n/a"));
+        QVERIFY(button->isEnabled());
+        if (result)
+            QCOMPARE(result->text(), QStringLiteral("n/a"));
+
+        // The trader's press, in the notice's own nested loop: told, nothing sent.
+        CNestedModalRunner runner;
+        QStringList texts;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&texts] {
+            if (auto* notice = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                texts << notice->text();
+        };
+        runner.setScript(script);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(runner.timedOut, 0);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].startsWith(QStringLiteral("No live price for EUR/USD: nothing was sent.")),
+                 qPrintable(texts[0]));
+        QCOMPARE(state(), 0);
+        // Whatever the press sent has reached the dealer before this marker.
+        const int before = s.dealer->Frames().size();
+        auto markerArrived = [&s, before] {
+            const QList<Frame>& all = s.dealer->Frames();
+            for (int i = before; i < all.size(); ++i)
+                if (all[i].type == 146 && !all[i].body.isEmpty() && uchar(all[i].body[0]) == 99)
+                    return true;
+            return false;
+        };
+        s.session()->QuarneRequestNlf(99, 0, 0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(markerArrived(), 5000);
+        QCOMPARE(s.bodiesOf(190).size(), 0);
+
+        // The next quotes: live again, and the same press deals once.
+        quote(s, eur, 1.3460f);
+        if (held != eur)
+            quote(s, held, 1.2000f);
+        QVERIFY(!row()->profitNotLive());
+        QVERIFY(row()->text(4).contains(QLatin1Char('.')));
+        QVERIFY(form->ProfitLossText().contains(QLatin1Char('$')));
+        QCOMPARE(button->text(), QStringLiteral("Current price 1.3460"));
+        if (result)
+            QVERIFY2(result->text().contains(QLatin1Char('.')), qPrintable(result->text()));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(s.bodiesOf(190).size(), 1);
+        QCOMPARE(runner.shown.size(), 1);
+    }
+
+    // The limits dialog's result of the position reads "n/a" while the
+    // pair's feed is lost, and the figure again after its next quote.
+    void lostFeedLeavesTheLimitsResultNotLive()
+    {
+        CTestFrame frame;
+        CWidgetSession s;
+        QVERIFY(s.logIn(1));
+        s.dealer->Send(RoleData, 209, Positions209({{1, 0.2}}));
+        QTRY_VERIFY(!s.session()->getDataPos().live().empty());
+        const CPositionNlf position = s.session()->getDataPos().live().front();
+        CGivenWidgetComponent component;
+        QVERIFY(attach(component, frame, s));
+        CInstrument* eur = s.session()->Instruments()->getInstrumentForId(1);
+        quote(s, eur, 1.3456f);
+        QVERIFY(s.widget->ShowLimitDialog(&position));
+        QLabel* result = s.widget->limitDialog()->resultLabel();
+        QVERIFY2(result->text().contains(QLatin1Char('.')), qPrintable(result->text()));
+        QCOMPARE(loseFeed(component, eur), 0);
+        QCOMPARE(result->text(), QStringLiteral("n/a"));
+        quote(s, eur, 1.3460f);
+        QVERIFY2(result->text().contains(QLatin1Char('.')), qPrintable(result->text()));
         s.widget->limitDialog()->hide();
     }
 

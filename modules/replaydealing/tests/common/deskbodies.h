@@ -32,6 +32,13 @@ inline void pushQuote(main_work::CMainWorker& worker, int code, float close)
     worker.ChangeQuote(worker.instruments().getSubsForId(code), &update);
 }
 
+// The quote transport's word that the instrument's feed is lost (3059, lost 1).
+inline void loseFeed(main_work::CMainWorker& worker, int code)
+{
+    coreStateConnect state{nullptr, 1};
+    worker.ChangeConnect(worker.instruments().getSubsForId(code), &state);
+}
+
 inline QByteArray utf16z(const QString& text)
 {
     QByteArray bytes;

@@ -436,6 +436,163 @@ private slots:
         QCOMPARE(trader.nextDealer(1)[0].body.toHex(' '), reject194(73, 0, kLimitBad).toHex(' '));
     }
 
+    // After the instrument's feed is lost, until its next quote, the dealer
+    // has no price to deal at: an instant open or close is refused as one
+    // without a price, a request-quote deal on an offer made before the loss
+    // as an expired offer; nothing is booked. The next quote deals again.
+    void lostFeedDealsNothing_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("instant open") << "instant open";
+        QTest::newRow("instant close") << "instant close";
+        QTest::newRow("request-quote close at an earlier offer") << "quoted close";
+        QTest::newRow("instant open on a cross whose quote currency is lost") << "cross";
+    }
+    void lostFeedDealsNothing()
+    {
+        QFETCH(QString, road);
+        startServer();
+        pushQuote(*m_worker, 1, 1.5010f);
+        pushQuote(*m_worker, 3, 81.23f);
+        pushQuote(*m_worker, 4, 121.90f);
+        Trader trader;
+        QVERIFY(trader.login(*m_worker, "A"));
+        const bool closing = road != "instant open" && road != "cross";
+        if (closing) {
+            trader.dealer.send(190, instantRecord(70, 0, 1, 10000));
+            QCOMPARE(typesOf(trader.nextDealer(1)), QList<int>{191});
+            QCOMPARE(typesOf(trader.nextData(3)), (QList<int>{214, 209, 213}));
+        }
+        if (road == "quoted close") {
+            wire::ChangeQuoteTypeInfo type;
+            type.requestId = 3;
+            type.dealType = 0;
+            type.range = -1;
+            trader.dealer.send(186, bodyOf(type));
+            QCOMPARE(typesOf(trader.nextDealer(1)), QList<int>{185});
+            QCOMPARE(trader.offer(1), 15010);
+        }
+        main_client::CMainClient* a = account("A");
+        int booked = 0;
+        double balance = 0;
+        {
+            QMutexLocker lock(&a->mutex());
+            booked = a->history().count();
+            balance = a->getDepo();
+        }
+        const uint8_t code = road == "cross" ? 4 : 1;
+        loseFeed(*m_worker, road == "cross" ? 3 : 1);
+        QByteArray expected;
+        if (road == "quoted close") {
+            trader.dealer.send(176, bodyOf(dealRecord(1, -1, 15010)));
+            expected = reject160(146, 106, kExpired);
+        } else {
+            trader.dealer.send(190, instantRecord(71, closing ? 2 : 0, code, closing ? -10000 : 10000));
+            expected = reject194(71, 0, kExpired);
+        }
+        const QList<Frame> refused = trader.nextDealer(1);
+        QCOMPARE(typesOf(refused), QList<int>{road == "quoted close" ? 160 : 194});
+        QCOMPARE(refused[0].body.toHex(' '), expected.toHex(' '));
+        {
+            QMutexLocker lock(&a->mutex());
+            QCOMPARE(a->history().count(), booked);
+            QCOMPARE(a->getDepo(), balance);
+            QCOMPARE(a->getCountPosition(), closing ? 1 : 0);
+        }
+
+        // The next quote is a live price again.
+        pushQuote(*m_worker, road == "cross" ? 3 : 1, road == "cross" ? 81.25f : 1.5020f);
+        trader.dealer.send(190, instantRecord(72, closing ? 2 : 0, code, closing ? -10000 : 10000));
+        const QList<Frame> dealt = trader.nextDealer(1);
+        QCOMPARE(typesOf(dealt), QList<int>{191});
+        QCOMPARE(resultOf(dealt[0]).requestId, 72);
+        QCOMPARE(typesOf(trader.nextData(3)), (QList<int>{214, 209, 213}));
+        QMutexLocker lock(&a->mutex());
+        QCOMPARE(a->getCountPosition(), closing ? 0 : 1);
+        QVERIFY(a->history().count() > booked);
+    }
+
+    // A cross's take-profit reached only by a quote of its quote currency
+    // while the cross's own feed is lost closes nothing at the dead price;
+    // the cross's next quote closes it.
+    void limitWaitsForALivePrice()
+    {
+        startServer();
+        pushQuote(*m_worker, 3, 81.23f);
+        pushQuote(*m_worker, 4, 121.90f);
+        Trader trader;
+        QVERIFY(trader.login(*m_worker, "A"));
+        wire::InstantExecuteInfo deal;
+        deal.requestId = 5;
+        deal.instrumentId = 4;
+        deal.amount = 10000;
+        deal.profitFlag = 1;
+        deal.profitLimit = 6200;
+        deal.lossLimit = -100;
+        trader.dealer.send(190, bodyOf(deal));
+        QCOMPARE(typesOf(trader.nextDealer(1)), QList<int>{191});
+        QCOMPARE(typesOf(trader.nextData(3)), (QList<int>{214, 209, 213}));
+        // 50 points of EUR/JPY at 81.23 yen a dollar: 61.55, short of 62.00
+        pushQuote(*m_worker, 4, 122.40f);
+        loseFeed(*m_worker, 4);
+        // at 80.00 the same points are 62.50, past the limit
+        pushQuote(*m_worker, 3, 80.00f);
+        main_client::CMainClient* a = account("A");
+        {
+            QMutexLocker lock(&a->mutex());
+            gmdealer::CPositionNlf held;
+            QVERIFY(a->GetPosition(4, held));
+            QVERIFY(held.isLive());
+            for (const report::COneReportData& row : a->history().rows())
+                QVERIFY(row.row().operation != report::roLimitClose);
+        }
+        pushQuote(*m_worker, 4, 122.40f);
+        const QList<Frame> closed = trader.nextData(2);
+        QCOMPARE(typesOf(closed), (QList<int>{209, 213}));
+        const std::vector<wire::Position> dead = positionsOf(closed[0]);
+        QCOMPARE(dead.size(), size_t(1));
+        QCOMPARE(int(dead[0].closedByTakeProfit), 1);
+        QCOMPARE(dead[0].closeResult, 62.0);
+    }
+
+    // A quote of one instrument that would call the margin while another
+    // position's feed is lost closes nothing at the dead price; the quote
+    // that brings the price back makes the call.
+    void marginCallWaitsForLivePrices()
+    {
+        startServer();
+        pushQuote(*m_worker, 3, 80.00f);
+        pushQuote(*m_worker, 1, 1.3000f);
+        Trader trader;
+        QVERIFY(trader.login(*m_worker, "A"));
+        std::vector<unsigned char> body;
+        dealproto::ByteWriter out(body);
+        out.f32(300.0f);
+        trader.data.send(162, QByteArray(reinterpret_cast<const char*>(body.data()), 4));
+        QCOMPARE(typesOf(trader.nextData(2)), (QList<int>{163, 214}));
+        trader.dealer.send(190, instantRecord(1, 0, 3, -10000));
+        trader.dealer.send(190, instantRecord(2, 0, 1, 10000));
+        QCOMPARE(typesOf(trader.nextDealer(2)), (QList<int>{191, 191}));
+        QCOMPARE(typesOf(trader.nextData(6)), (QList<int>{214, 209, 213, 214, 209, 213}));
+        loseFeed(*m_worker, 1);
+        // USD/JPY sold at 80.00 up to 84.00: a loss beyond the balance
+        pushQuote(*m_worker, 3, 84.00f);
+        main_client::CMainClient* a = account("A");
+        {
+            QMutexLocker lock(&a->mutex());
+            QCOMPARE(a->getCountPosition(), 2);
+            for (const report::COneReportData& row : a->history().rows())
+                QVERIFY(row.row().operation != report::roMarginCall);
+        }
+        pushQuote(*m_worker, 1, 1.3000f);
+        const QList<Frame> call = trader.nextData(2);
+        QCOMPARE(typesOf(call), (QList<int>{209, 213}));
+        const std::vector<wire::Position> closed = positionsOf(call[0]);
+        QCOMPARE(closed.size(), size_t(2));
+        QVERIFY(closed[0].deadNumber > 0);
+        QVERIFY(closed[1].deadNumber > 0);
+    }
+
     // 177 → 179 echoing byte 42, then 209 and 213; a refused one → 160 kind 177.
     void limitRoad()
     {

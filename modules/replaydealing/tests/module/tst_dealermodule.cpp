@@ -3,6 +3,7 @@
 // its subscriptions and quote gate, and the port-taken boxes.
 #include "modkit/records/configrecords.h"
 #include "modkit/records/coremessages.h"
+#include "modkit/records/dparecords.h"
 #include "modkit/records/interfacenames.h"
 #include "modkit/records/quoterecords.h"
 #include "modkit/testing/fakecore.h"
@@ -281,6 +282,31 @@ private slots:
         QCOMPARE(gameOn(), 0);
         quote(3, 81.237f);
         QCOMPARE(offerForJpy(), QByteArray());
+    }
+
+    // The quote transport's word that an instrument's feed is lost (3059)
+    // reaches the dealer: no offer at the frozen price until the next quote;
+    // data that flows again brings no price by itself.
+    void lostFeedHoldsOffersUntilTheNextQuote()
+    {
+        start();
+        QCOMPARE(gameOn(), 0);
+        m_module->ReceiveMessageWrap(nullptr, CORE_MAINWINDOW_ISLOADING, 0, 0);
+        quote(3, 81.237f);
+        QCOMPARE(offerForJpy().mid(5, 2).toHex(' '), QByteArray("bc 1f"));
+        auto feed = [this](int lost) {
+            coreStateConnect state{nullptr, lost};
+            return m_module->ReceiveMessageWrap(
+                m_module.get(), CORE_CHANGE_CONNECT,
+                reinterpret_cast<FX_WPARAM>(m_module->server()->instruments().getSubsForId(3)),
+                reinterpret_cast<FX_LPARAM>(&state));
+        };
+        QCOMPARE(feed(1), 0);
+        QCOMPARE(offerForJpy(), QByteArray());
+        QCOMPARE(feed(0), 0);
+        QCOMPARE(offerForJpy(), QByteArray());
+        quote(3, 81.25f);
+        QCOMPARE(offerForJpy().mid(5, 2).toHex(' '), QByteArray("bd 1f"));
     }
 
     void gameModeOffUnsubscribesAndFreesThePorts()
