@@ -9,9 +9,9 @@
 #include <QEvent>
 #include <QString>
 
-class QTimer;
-
 #include <deque>
+
+class QTimer;
 
 namespace events {
 // Wakes the statistics queue; the dealing widget answers it with
