@@ -224,11 +224,11 @@ void CIDSGameObject::backOff()
     m_current.wait = 0;
     if (m_queue.empty())
         return;
-    dealproto::LogMessage(QStringLiteral("IDS GAME: the dealer was not reached, next try in %1 s")
-                              .arg(m_retryDelayMs / 1000.0));
+    dealproto::LogMessage(
+        QStringLiteral("IDS GAME: the dealer was not reached, next try in %1 s").arg(m_retryDelayMs / 1000.0));
     m_retry->start(m_retryDelayMs);
-    m_retryDelayMs = std::min(m_retryDelayMs * 2, std::max(dealingTimings().statisticsRetryMostMs,
-                                                            dealingTimings().statisticsRetryMs));
+    m_retryDelayMs = std::min(m_retryDelayMs * 2,
+                              std::max(dealingTimings().statisticsRetryMostMs, dealingTimings().statisticsRetryMs));
 }
 
 void CIDSGameObject::IdsInitSystem(TypeConnect connection)

@@ -381,8 +381,9 @@ private slots:
         QCOMPARE(files.size(), 1);
         const QString path = viewer.work + "/etc/" + files[0];
         QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
-        QCOMPARE(read, QStringList{QStringLiteral("Export report to Excel|The report was saved to the file \"%1\".")
-                                       .arg(path)});
+        QCOMPARE(
+            read,
+            QStringList{QStringLiteral("Export report to Excel|The report was saved to the file \"%1\".").arg(path)});
         QVERIFY(started.isEmpty());
     }
 
