@@ -2,8 +2,28 @@
 
 #include "modkit/module/log.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <QVariant>
+
+namespace {
+const char StopProperty[] = "fx.proxyTestStopped";
+// How often a try looks whether the trader closed the test.
+constexpr int StopCheckMs = 100;
+} // namespace
+
+void CTestSocketProxyConnect::setStopRequested(bool stop)
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->setProperty(StopProperty, stop);
+}
+
+bool CTestSocketProxyConnect::stopRequested()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    return application && application->property(StopProperty).toBool();
+}
 
 CTestSocketProxyConnect::CTestSocketProxyConnect(int timeoutSeconds, const char* host, int port, const char* proxyHost,
                                                  int proxyPort, const char* proxyUser, const char* proxyPassword)
@@ -26,11 +46,12 @@ CTestSocketProxyConnect::~CTestSocketProxyConnect()
     m_socket.disconnect(this);
 }
 
-// The wait runs its own event loop without user input, so a click cannot start
-// a second test or close the window meanwhile, and it ends at the deadline.
+// The wait runs its own event loop, user input included: the test runs in a
+// modal dialog, so the only click that can reach anything is the trader's
+// Close on it, which must end the try now rather than at its deadline.
 void CTestSocketProxyConnect::wait(const bool& doneFlag)
 {
-    if (m_timeout <= 0)
+    if (m_timeout <= 0 || stopRequested())
         return;
     m_socket.enableSocketNow();
     if (doneFlag)
@@ -41,9 +62,16 @@ void CTestSocketProxyConnect::wait(const bool& doneFlag)
     deadline.setTimerType(Qt::PreciseTimer);
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(m_timeout * 1000);
+    QTimer stopCheck;
+    stopCheck.setInterval(StopCheckMs);
+    connect(&stopCheck, &QTimer::timeout, &loop, [&loop] {
+        if (stopRequested())
+            loop.quit();
+    });
+    stopCheck.start();
     m_loop = &loop;
     m_waitFlag = &doneFlag;
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     m_loop = nullptr;
     m_waitFlag = nullptr;
 }
@@ -80,6 +108,9 @@ void CTestSocketProxyConnect::TestDataConnectEvent()
     wake();
 }
 
+// A disconnection before any answer is a refused or broken connection: both
+// tests end on it at once. (Once the proxy took the connection, the proxy
+// test is already answered.)
 void CTestSocketProxyConnect::TestDataDisconnectEvent()
 {
     if (m_stop)
@@ -87,8 +118,9 @@ void CTestSocketProxyConnect::TestDataDisconnectEvent()
     m_result = false;
     m_proxyResult = false;
     m_finished = true;
+    m_proxyAnswered = true;
     m_stop = true;
-    wake(); // the proxy test goes on waiting: its flag stays clear
+    wake();
 }
 
 void CTestSocketProxyConnect::TestDataErrorEvent(int)

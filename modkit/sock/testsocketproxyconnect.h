@@ -21,6 +21,13 @@ public:
     // 1 when a TCP connection to the proxy was made within the time-out.
     int DoTestProxy();
 
+    // The trader closed the test: the try under way ends within a tenth of
+    // a second and every later one fails at once, in every plug-in, until
+    // the flag is cleared. Each plug-in links its own copy of this class, so
+    // the flag lives on the application object they share.
+    static void setStopRequested(bool stop);
+    static bool stopRequested();
+
     CFXSockBase& socket() { return m_socket; }
 
 protected slots:

@@ -21,6 +21,13 @@ struct DealingTimings
     // click meant for the offer that comes just too late must not ask for a
     // new price under the pointer.
     int offerWithdrawnHoldMs = 1000;
+    // A login still without both connections to the server after this long
+    // tells the trader that the server cannot be reached (it keeps trying).
+    int unreachableNoticeMs = 10000;
+    // The game-statistics session's dealer not reached: the next try waits
+    // this long, twice as long after each failure, up to the most.
+    int statisticsRetryMs = 30000;
+    int statisticsRetryMostMs = 600000;
     int bannerTickMs = 60000; // the banner asks the advertising server for a picture
     int downloadRetryMs = 1000; // a failed download starts again, resuming
     int downloadTimeoutMs = 30000; // a download request without progress for this long fails

@@ -116,6 +116,7 @@ void CMainWindowServices::OnMainWindowShown()
 {
     if (m_module->offlineState() == 1 && m_modes)
         m_modes->SetOfflineState(true);
+    m_proxy.TellPasswordNotKeptAtStart(m_module->GetMainWindow());
 }
 
 void CMainWindowServices::OnMainWindowBuilt(CMainWindow* window)

@@ -16,6 +16,7 @@
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/inifiles.h"
 #include "modkit/settings/xmlworkdata.h"
+#include "modkit/sock/testsocketproxyconnect.h"
 #include "modkit/text/unicodestring.h"
 #include "modkit/ui/desktophelpers.h"
 #include "modules/news/client/historynewsowner.h"
@@ -454,6 +455,9 @@ int CNewsModule::DoProxyConnect(mwiTesProxy* record)
     for (const RemoteAddress& server : *servers) {
         if (record->count < 0 || record->count >= 10)
             break;
+        // The trader closed the test: no further server is tried.
+        if (CTestSocketProxyConnect::stopRequested())
+            break;
         mwiOneTestConnections& row = record->rows[record->count];
         std::memset(&row, 0, sizeof(row));
         copyField(row.name, sizeof(row.name), "News server");
@@ -474,7 +478,9 @@ int CNewsModule::DoProxyConnect(mwiTesProxy* record)
                     if (status != 3)
                         started = true;
                     // Back at rest after it began: the attempt ended without an answer.
-                    return status == 1 || status == 2 || (started && status == 3);
+                    // Closed by the trader: the try under way ends now.
+                    return status == 1 || status == 2 || (started && status == 3) ||
+                        CTestSocketProxyConnect::stopRequested();
                 },
                 deadline);
             row.result = status == 1 ? 0 : 1;

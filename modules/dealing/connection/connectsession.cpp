@@ -199,6 +199,8 @@ void CConnectSession::GetListIp(QStringList& data, QStringList& dealer) const
 
 void CConnectSession::SendStateStr(const QString& text)
 {
+    if (!m_statusTexts)
+        return;
     if (IDealingHost* host = dealing::Host())
         host->SendStateStr(text.left(255));
 }

@@ -45,6 +45,9 @@ public:
     bool ServerIsConnect(TypeConnect connection) const;
     void GetListIp(QStringList& data, QStringList& dealer) const;
     void SendStateStr(const QString& text);
+    // A pair working in the background (the game statistics) keeps its
+    // dialling out of the status bar, which speaks for the trading session.
+    void setStatusTexts(bool shown) { m_statusTexts = shown; }
 
     // 2 idle, 0 before a login, 1 before a new-account request.
     int connectMode() const { return m_connectMode; }
@@ -106,5 +109,6 @@ private:
     // that tell the session to take them.
     std::shared_ptr<CFrameInbox> m_inbox = std::make_shared<CFrameInbox>();
     int m_connectMode = 2;
+    bool m_statusTexts = true;
     QTimer* m_keepAlive = nullptr;
 };

@@ -1,13 +1,16 @@
 #include "modules/dealing/gamemode/gameobject.h"
 
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/protocol/bodies.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/servers.h"
 #include "modkit/ui/desktophelpers.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace idsGame {
@@ -42,8 +45,19 @@ bool sharesDealer(const AddressServer& a, const AddressServer& b)
 } // namespace
 
 CIDSGameObject::CIDSGameObject(void* creator, QObject* owner, CIdsProperty* settings)
-    : CIdsObject(creator, owner, settings)
+    : CIdsObject(creator, owner, settings), m_retryDelayMs(dealingTimings().statisticsRetryMs)
 {
+    // The status bar tells the trading session's connection; practice
+    // without a network must not show this one's dialling all session.
+    connection().setStatusTexts(false);
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, [this] { WakeUpProcess(); });
+}
+
+bool CIDSGameObject::retryPending() const
+{
+    return m_retry->isActive();
 }
 
 CIDSGameObject::~CIDSGameObject()
@@ -100,6 +114,9 @@ void CIDSGameObject::WakeUpProcess()
     if (m_current.busy && m_current.wait == 1)
         return;
     if (m_queue.empty())
+        return;
+    // The dealer could not be reached: the jobs wait for the next try.
+    if (m_retry->isActive())
         return;
     switch (m_loginState) {
     case LoginIdle: {
@@ -179,10 +196,46 @@ void CIDSGameObject::SendCommandToServer()
     SendGmStatisticPacket(m_current.id, m_gameLogin);
 }
 
+void CIDSGameObject::DisconnectDealer()
+{
+    CIdsObject::DisconnectDealer();
+    // Only the session's own logins count; one failure is reported more
+    // than once (lost, then the error), and is handled once.
+    if (m_loginState == LoginIdle || m_backOffQueued)
+        return;
+    m_backOffQueued = true;
+    // The pair restarts its socket after this call returns: the stop must
+    // come after that, or the pair would dial again by itself.
+    QTimer::singleShot(0, this, [this] { backOff(); });
+}
+
+void CIDSGameObject::backOff()
+{
+    m_backOffQueued = false;
+    if (m_loginState == LoginIdle)
+        return; // closed meanwhile (queue empty, or the server's close)
+    // A job taken for a login that never came has not been sent: it goes
+    // back first in the queue. One already sent is not sent twice.
+    const bool sent = m_loginState == LoginDone;
+    closeWork();
+    if (m_current.busy && !sent)
+        m_queue.push_front(m_current);
+    m_current.busy = 0;
+    m_current.wait = 0;
+    if (m_queue.empty())
+        return;
+    dealproto::LogMessage(
+        QStringLiteral("IDS GAME: the dealer was not reached, next try in %1 s").arg(m_retryDelayMs / 1000.0));
+    m_retry->start(m_retryDelayMs);
+    m_retryDelayMs = std::min(m_retryDelayMs * 2,
+                              std::max(dealingTimings().statisticsRetryMostMs, dealingTimings().statisticsRetryMs));
+}
+
 void CIDSGameObject::IdsInitSystem(TypeConnect connection)
 {
     if (connection != tcDealer)
         return;
+    m_retryDelayMs = dealingTimings().statisticsRetryMs;
     m_loginState = LoginDone;
     SendCommandToServer();
 }

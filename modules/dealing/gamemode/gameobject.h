@@ -11,6 +11,8 @@
 
 #include <deque>
 
+class QTimer;
+
 namespace events {
 // Wakes the statistics queue; the dealing widget answers it with
 // WakeUpProcess of its game-statistics session.
@@ -47,8 +49,14 @@ public:
     int authorization(const char* login, const char* password, TypeIdsObject kind);
     void SendCommandToServer();
     int ReciveIDSMessage(CIdsStreamPacket& packet, TypeConnect connection) override;
+    // The dealer connection lost, or a dial of it failed.
+    void DisconnectDealer() override;
 
     int loginState() const { return m_loginState; }
+    // Waiting for the next try at a dealer that could not be reached, and
+    // how long the wait after the next failure will be.
+    bool retryPending() const;
+    int retryDelayMs() const { return m_retryDelayMs; }
     int queued() const { return int(m_queue.size()); }
     const COperationStat& current() const { return m_current; }
     const QString& login() const { return m_gameLogin; }
@@ -60,8 +68,14 @@ private:
     // Closes the connections and leaves the queue empty and idle.
     void dropAll(const QString& why);
     void closeWork();
+    // After the pair's own handling of the loss: stop dialling, keep the
+    // jobs not sent, and try again later.
+    void backOff();
 
     int m_loginState = LoginIdle;
+    QTimer* m_retry = nullptr;
+    int m_retryDelayMs = 0;
+    bool m_backOffQueued = false;
     QString m_gameLogin;
     QString m_gamePassword;
     std::deque<COperationStat> m_queue;

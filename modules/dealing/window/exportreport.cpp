@@ -80,6 +80,8 @@ bool Export::GenerateReport(const QString& text)
     }
     if (!started)
         ShowWarning(written);
+    else
+        ShowWritten();
     return started;
 }
 
@@ -110,13 +112,26 @@ bool Export::run(const QString& text, bool& written)
     return DesktopLauncher::desktopOpener()(QUrl::fromLocalFile(path));
 }
 
+QString Export::WrittenText() const
+{
+    return dealing::Text("EXX001", "The report was saved to the file \"%1\".")
+        .arg(QDir::toNativeSeparators(filePath()));
+}
+
 void Export::ShowWarning(bool written) const
 {
     QString message = m_errorMessage;
     if (written)
-        message += QStringLiteral("\n\n") +
-            dealing::Text("EXX001", "The report was saved to the file \"%1\".")
-                .arg(QDir::toNativeSeparators(filePath()));
+        message += QStringLiteral("\n\n") + WrittenText();
     CFxMessageBox::warning(nullptr, m_errorTitle, message, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+// A program started, or the desktop's opener answering yes, says only that
+// something was launched: whether a program ever shows the sheet is not
+// known here. The file is named, so the trader can find it either way.
+void Export::ShowWritten() const
+{
+    CFxMessageBox::information(nullptr, dealing::Text("EX0309", "Export report to Excel"), WrittenText(),
+                               QMessageBox::Ok, QMessageBox::Ok);
 }
 } // namespace excel

@@ -2,7 +2,8 @@
 // sheet file (".xls" holding the HTML, which the program reads as a table)
 // and the program named in "transport.cfg" [IDS_REPORT] "PathExe" opens it,
 // or else the desktop's opener. Every failure shows one warning box with the
-// caller's title and text, and the file's path when it was written.
+// caller's title and text, and the file's path when it was written; a file
+// handed on is named in a box of its own.
 #pragma once
 
 #include <QString>
@@ -34,7 +35,8 @@ public:
     // program cannot be started (none configured, missing, refused), the
     // file goes to the desktop's opener. False, after the warning box, when
     // the file could not be written or nothing opened it; a file written
-    // stays on disk and the box names it.
+    // stays on disk and the box names it. Handed on, a box names the file
+    // too: a program started may still never show it.
     bool GenerateReport(const QString& text);
     // UTF-8, through a temporary file renamed into place; false when the file
     // could not be written completely (the old one then stays).
@@ -45,7 +47,9 @@ public:
 
 private:
     bool run(const QString& text, bool& written);
+    QString WrittenText() const;
     void ShowWarning(bool written) const;
+    void ShowWritten() const;
 
     QString m_folder;
     QString m_fileName;

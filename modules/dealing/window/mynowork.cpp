@@ -4,6 +4,7 @@
 #include "modkit/ui/desktophelpers.h"
 #include "modkit/ui/fontmanager.h"
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/waitelement.h"
@@ -26,6 +27,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
 
 static void initLoginPageResources()
 {
@@ -122,9 +124,26 @@ CMyNoWork::CMyNoWork(CIdsObject* session, QWidget* parent) : QWidget(parent), m_
     setObjectName(QStringLiteral("CMyNoWork"));
     InitFormData();
     m_wait = new CWaitElement(this, m_waitLabel, 200);
+    m_reachWait = new QTimer(this);
+    m_reachWait->setSingleShot(true);
+    connect(m_reachWait, &QTimer::timeout, this, [this] {
+        dealing::Guarded("CMyNoWork::reachWait", [this] {
+            m_reachDue = true;
+            ShowReach();
+        });
+    });
     SetStateInputData(msanwInput);
-    if (m_session)
+    if (m_session) {
         connect(m_session, &CIdsObject::authorizationOk, this, &CMyNoWork::AtOk);
+        // Every connection made or lost while the login waits updates the
+        // notice; the pair keeps dialling by itself all the while.
+        CConnectSession* pair = &m_session->connection();
+        const auto reach = [this] { dealing::Guarded("CMyNoWork::reach", [this] { ShowReach(); }); };
+        connect(pair, &CConnectSession::SetDataConnect, this, reach);
+        connect(pair, &CConnectSession::SetDealerConnect, this, reach);
+        connect(pair, &CConnectSession::DataDisconnect, this, reach);
+        connect(pair, &CConnectSession::DealerDisconnect, this, reach);
+    }
     connect(m_logo, &QPushButton::released, this, &CMyNoWork::OpenSitePressed);
     connect(m_forgot, &QPushButton::released, this, &CMyNoWork::ForgetPasswordPressed);
     languageChange();
@@ -182,6 +201,12 @@ void CMyNoWork::InitFormData()
     m_waitLabel->setFrameShape(QFrame::NoFrame);
     m_waitLabel->setScaledContents(true);
     m_waitLabel->hide();
+    m_unreachable = label(m_loginArea, QRect(0, 180, 380, 18), pageFont(12, 9));
+    m_unreachable->setObjectName(QStringLiteral("UnreachableNotice"));
+    QPalette notice = m_unreachable->palette();
+    notice.setColor(QPalette::WindowText, QColor(170, 0, 0));
+    m_unreachable->setPalette(notice);
+    m_unreachable->hide();
     m_enter = new QPushButton(m_loginArea);
     m_enter->setGeometry(125, 150, 100, 25);
     m_enter->setEnabled(false);
@@ -226,6 +251,7 @@ void CMyNoWork::languageChange()
     m_enter->setText(m_state == msanwWaiting ? dealing::Text("C0007Cancel", "Cancel")
                                              : dealing::Text("EX0010", "Enter"));
     m_demo->setText(dealing::Text("EX0011", "Get Free Demo"));
+    m_unreachable->setText(dealing::Text("EXN001", "The server cannot be reached. The terminal keeps trying."));
     m_demoHeading->setText(dealing::Text("EX0012", "Don't have a Live Account at Brix Haven yet?"));
     m_demoText->setText(dealing::Text("EX0013",
                                       "You can open a demo account and experience Forex market trading with "
@@ -243,6 +269,9 @@ void CMyNoWork::changeEvent(QEvent* event)
 void CMyNoWork::SetStateInputData(int state)
 {
     m_state = state;
+    m_reachDue = false;
+    m_reachWait->stop();
+    m_unreachable->hide();
     if (state == msanwInput) {
         m_wait->Stop();
         m_enter->setText(dealing::Text("EX0010", "Enter"));
@@ -253,7 +282,16 @@ void CMyNoWork::SetStateInputData(int state)
         m_login->setEnabled(false);
         m_password->setEnabled(false);
         m_wait->Start();
+        m_reachWait->start(dealingTimings().unreachableNoticeMs);
     }
+}
+
+void CMyNoWork::ShowReach()
+{
+    if (m_state != msanwWaiting || !m_reachDue || !m_session)
+        return;
+    const CConnectSession& pair = m_session->connection();
+    m_unreachable->setVisible(!pair.ServerIsConnect(tcData) || !pair.ServerIsConnect(tcDealer));
 }
 
 // Blanks count: a login made of blanks still enables the button.

@@ -19,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 enum MStateAuthNoWork : int { msanwInput = 0, msanwWaiting = 1 };
 
@@ -94,6 +95,8 @@ public:
     QWidget* rightArea() const { return m_rightArea; }
     QLabel* demoHeading() const { return m_demoHeading; }
     QLabel* demoText() const { return m_demoText; }
+    // Shown while a login waits for a server it cannot reach.
+    QLabel* unreachableNotice() const { return m_unreachable; }
 
 protected slots:
     void OpenSitePressed();
@@ -121,6 +124,9 @@ private:
     void SetStateInputData(int state);
     void TestText();
     void NewAccount();
+    // Once the login has waited long enough: the notice shows while either
+    // connection to the server is down.
+    void ShowReach();
 
     CIdsObject* m_session;
     CWaitElement* m_wait = nullptr;
@@ -141,6 +147,10 @@ private:
     QLabel* m_passwordLabel = nullptr;
     QLineEdit* m_password = nullptr;
     QLabel* m_waitLabel = nullptr;
+    QLabel* m_unreachable = nullptr;
+    QTimer* m_reachWait = nullptr;
+    // The login has waited past the notice's delay.
+    bool m_reachDue = false;
     QPushButton* m_enter = nullptr;
     LabelAction* m_forgot = nullptr;
     QGroupBox* m_rightBox = nullptr;

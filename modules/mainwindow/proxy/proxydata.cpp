@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstring>
@@ -87,7 +88,9 @@ void CProxyData::InitData()
     const QByteArray stored = readText(transport, "PasswordProxy", "");
     if (!stored.isEmpty()) {
         m_password = QByteArray::fromBase64(stored);
-        m_secrets->write(kPasswordKey, m_password);
+        // Out of the file even when the keyring refuses it: the trader is
+        // told once the main window shows.
+        m_untoldLossAtStart = !m_secrets->write(kPasswordKey, m_password);
         transport.WriteString(kSection, "PasswordProxy", "");
     } else {
         // Asked now, before the event loop runs, so that no request waits on
@@ -127,8 +130,10 @@ void CProxyData::WriteProxyInfo(const mwiProxyState& record)
     m_password = textOf(record.password, sizeof(record.password)).left(254);
 }
 
-bool CProxyData::SaveProxyData()
+bool CProxyData::SaveProxyData(bool* passwordKept)
 {
+    if (passwordKept)
+        *passwordKept = true;
     inifiles transport(filePath().toLocal8Bit().constData(), true);
     int failed = transport.WriteInteger(kSection, "EnableProxy", m_enabled ? 1 : 0);
     failed |= transport.WriteInteger(kSection, "PortProxy", m_port);
@@ -136,9 +141,35 @@ bool CProxyData::SaveProxyData()
     failed |= transport.WriteString(kSection, "LoginProxy", m_login.isEmpty() ? "" : m_login.toBase64().constData());
     // The password goes to the secret store only, and only a new one.
     failed |= transport.WriteString(kSection, "PasswordProxy", "");
-    if (m_password != m_secrets->read(kPasswordKey))
-        m_secrets->write(kPasswordKey, m_password);
+    if (m_password != m_secrets->read(kPasswordKey)) {
+        const bool kept = m_secrets->write(kPasswordKey, m_password);
+        if (passwordKept)
+            *passwordKept = kept;
+    }
     return failed == 0;
+}
+
+QString CProxyData::PasswordNotKeptText()
+{
+    return QStringLiteral("The proxy password could not be stored in the desktop keyring (no keyring answered, or it "
+                          "refused the password). It is used until the program ends; after the next start, type it "
+                          "again on the Proxy page.");
+}
+
+void CProxyData::TellPasswordNotKept(QWidget* parent)
+{
+    const QString text = PasswordNotKeptText();
+    LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, text);
+    CFxMessageBox::warning(parent, m_module->tr("C0071Warn"), text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void CProxyData::TellPasswordNotKeptAtStart(QWidget* parent)
+{
+    if (!m_untoldLossAtStart || !parent)
+        return;
+    m_untoldLossAtStart = false;
+    // Once the start has run to its end, not inside it.
+    QTimer::singleShot(0, parent, [this, parent] { TellPasswordNotKept(parent); });
 }
 
 void CProxyData::InitInterfaceData()
@@ -202,8 +233,9 @@ int CProxyData::applyProperty(PROPERTY_PAGE* page, int32_t& apply)
     mwiProxyState after;
     storedInfo(after);
     bool saved = true;
+    bool passwordKept = true;
     if (before != after) {
-        saved = SaveProxyData();
+        saved = SaveProxyData(&passwordKept);
         // The new values are in force either way: the modules take them now.
         coreChangeGlobalParameters change{0, 0};
         if (FX_MESSAGE_CALLBACK send = m_module->SendCallback())
@@ -211,6 +243,11 @@ int CProxyData::applyProperty(PROPERTY_PAGE* page, int32_t& apply)
     }
     std::memset(&before, 0, sizeof(before));
     std::memset(&after, 0, sizeof(after));
+    // A new password the keyring did not take is told at this Apply; the
+    // same password applied again is not handed over again, so not told
+    // again either.
+    if (!passwordKept)
+        TellPasswordNotKept(m_module->GetMainWindow());
     if (saved)
         return 0;
     // Only this run has the new setting: the next start reads the old file.

@@ -16,6 +16,7 @@ class CEditTypeLot;
 class CMainWindowModule;
 class CMyPropertyProxy;
 class CSecretStore;
+class QWidget;
 
 class CProxyData
 {
@@ -50,14 +51,24 @@ public:
     // so that the page stays for the user to correct them.
     int applyProperty(PROPERTY_PAGE* page, int32_t& apply);
     // Writes the file without the password; a new password goes to the
-    // secret store. False when the file could not be written.
-    bool SaveProxyData();
+    // secret store. False when the file could not be written; passwordKept
+    // (when given) false when the keyring did not take a new password.
+    bool SaveProxyData(bool* passwordKept = nullptr);
+    // Tells, once, that the password an older version left in the file
+    // could not be moved to the keyring (it was taken out of the file all
+    // the same). Nothing when it moved or there was none.
+    void TellPasswordNotKeptAtStart(QWidget* parent);
 
     bool isMyPage(const void* owner) const { return owner == this; }
     CPropertyWork* page() const { return m_page.get(); }
     CMyPropertyProxy* form() const;
 
+    // What the trader is told when the keyring does not keep the password.
+    static QString PasswordNotKeptText();
+
 private:
+    void TellPasswordNotKept(QWidget* parent);
+
     CMainWindowModule* m_module;
     CSecretStore* m_secrets;
     QString m_folder;
@@ -66,6 +77,7 @@ private:
     int32_t m_port = 0;
     QByteArray m_login; // plain
     QByteArray m_password; // plain, in memory and in the secret store
+    bool m_untoldLossAtStart = false;
     std::shared_ptr<CPropertyWork> m_page;
     std::shared_ptr<CListOnePropery> m_list;
     CEditTypeLot* m_item = nullptr; // owned by the list

@@ -174,6 +174,7 @@ void CMyProxyTest::customEvent(QEvent* event)
 void CMyProxyTest::DoTest()
 {
     m_stop = false;
+    CTestSocketProxyConnect::setStopRequested(false);
     ChangeStateWork(CheckingProxy);
     m_list->clear();
     const QByteArray server = field(m_values.server, sizeof(m_values.server));
@@ -186,6 +187,13 @@ void CMyProxyTest::DoTest()
         reached = tester.DoTestProxy() == 1;
     }
     password.fill(0);
+    if (m_stop) {
+        // Closed by the trader while the proxy was tried: nothing to tell.
+        CTestSocketProxyConnect::setStopRequested(false);
+        ChangeStateWork(Finished);
+        reject();
+        return;
+    }
     if (!reached) {
         const QString warning = text("M0221", "Connect failure to named proxy server.");
         CFxMessageBox::warning(this, text("C0071Warn", "Warning"), warning, text("C0078", "Yes"));
@@ -214,8 +222,17 @@ void CMyProxyTest::DoTest()
         std::memset(record.get(), 0, sizeof(mwiTesProxy));
     }
     ChangeStateWork(Finished);
+    // Other plug-ins' tries, outside any test, are never stopped by this one.
+    CTestSocketProxyConnect::setStopRequested(false);
     if (m_stop)
         reject();
+}
+
+void CMyProxyTest::requestStop()
+{
+    m_stop = true;
+    // The try under way, in whichever plug-in runs it, ends now.
+    CTestSocketProxyConnect::setStopRequested(true);
 }
 
 void CMyProxyTest::reject()
@@ -223,7 +240,7 @@ void CMyProxyTest::reject()
     if (m_state == Finished)
         QDialog::reject();
     else
-        m_stop = true;
+        requestStop();
 }
 
 void CMyProxyTest::closeEvent(QCloseEvent* event)
@@ -232,6 +249,6 @@ void CMyProxyTest::closeEvent(QCloseEvent* event)
         QDialog::closeEvent(event);
         return;
     }
-    m_stop = true;
+    requestStop();
     event->accept();
 }

@@ -60,6 +60,9 @@ protected:
 
 private:
     void ChangeStateWork(ProxyStateEnum state);
+    // Close while the test runs: no further module is asked and the try
+    // under way ends.
+    void requestStop();
     void CreateListInterface();
     void freeMemo();
 

@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 // The desktop keyring through the keychain library.
 class DesktopKeyring : public CSecretStore::Keyring
@@ -27,15 +29,31 @@ public:
         *value = job.binaryData();
         return true;
     }
-    void write(const QString& key, const QByteArray& value) override
+    // The keyring's answer is waited for, as a read's is: a value it did not
+    // take must be told, not found missing at the next start. A job still
+    // running at the end of the wait deletes itself when it finishes.
+    bool write(const QString& key, const QByteArray& value) override
     {
         auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(CSecretStore::kService));
         job->setAutoDelete(true);
         job->setInsecureFallback(false);
         job->setKey(key);
         job->setBinaryData(value);
+        auto answer = std::make_shared<int>(Waiting);
+        QEventLoop loop;
+        QObject::connect(job, &QKeychain::Job::finished, &loop, [answer, &loop](QKeychain::Job* done) {
+            *answer = done->error() == QKeychain::NoError ? Kept : Refused;
+            loop.quit();
+        });
+        QTimer::singleShot(CSecretStore::keyringWaitMs(), &loop, &QEventLoop::quit);
         job->start();
+        if (*answer == Waiting)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        return *answer == Kept;
     }
+
+private:
+    enum Answer { Waiting, Kept, Refused };
 };
 
 CSecretStore::Keyring*& installedKeyring()
@@ -77,9 +95,9 @@ QByteArray CSecretStore::read(const QString& key)
     return value;
 }
 
-void CSecretStore::write(const QString& key, const QByteArray& value)
+bool CSecretStore::write(const QString& key, const QByteArray& value)
 {
     m_values.insert(key, value);
     m_asked.insert(key);
-    keyring().write(key, value);
+    return keyring().write(key, value);
 }

@@ -16,8 +16,10 @@ public:
 
     // The kept value, or the keyring's; empty when neither has one.
     QByteArray read(const QString& key);
-    // Kept at once; handed to the keyring without waiting for it.
-    void write(const QString& key, const QByteArray& value);
+    // Kept at once for this run; true when the keyring took it too. False
+    // means the value is lost at the program's end: the caller tells the
+    // user, who will be asked for it again.
+    bool write(const QString& key, const QByteArray& value);
 
     // The longest wait for the keyring's answer (tests shorten it).
     static int& keyringWaitMs();
@@ -30,7 +32,9 @@ public:
         virtual ~Keyring() = default;
         // False when the keyring has no answer for the key.
         virtual bool read(const QString& key, QByteArray* value) = 0;
-        virtual void write(const QString& key, const QByteArray& value) = 0;
+        // False when no keyring answers, or it refuses the value, within
+        // the wait.
+        virtual bool write(const QString& key, const QByteArray& value) = 0;
     };
     // Null returns to the desktop keyring; the caller keeps ownership.
     static void setKeyring(Keyring* keyring);

@@ -4,6 +4,7 @@
 #include "modkit/sock/testsocketproxyconnect.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -33,6 +34,7 @@ private slots:
     void outcome_data();
     void outcome();
     void zeroTimeOutProcessesNothing();
+    void closedTestEndsTheTryUnderWay();
 };
 
 void TestProxyTest::outcome_data()
@@ -59,10 +61,12 @@ void TestProxyTest::outcome_data()
                                               << "silent" << true << 1 << false;
     QTest::newRow("proxy test, 407 proxy") << "server"
                                            << "407" << true << 1 << false;
-    // The refusal is reported as a disconnection first, which settles the
-    // outcome without ending the proxy test's wait.
+    // A proxy that refuses the connection is told at once, not at the
+    // deadline.
     QTest::newRow("proxy test, proxy refuses") << "server"
-                                               << "refused" << true << 0 << true;
+                                               << "refused" << true << 0 << false;
+    QTest::newRow("proxy refuses") << "server"
+                                   << "refused" << false << 0 << false;
 }
 
 void TestProxyTest::outcome()
@@ -119,6 +123,52 @@ void TestProxyTest::zeroTimeOutProcessesNothing()
     QCOMPARE(tester.DoTest(), 0);
     QCOMPARE(tester.DoTestProxy(), 0);
     QCOMPARE(server.count(), 0);
+}
+
+// The trader closes the test while a module's try waits on a proxy that
+// takes the connection and never answers: the try ends on the stop, long
+// before its deadline, and a try started after it fails at once without
+// dialling.
+void TestProxyTest::closedTestEndsTheTryUnderWay()
+{
+    LoopbackServer server;
+    QVERIFY(server.listen());
+    LoopbackServer fakeProxy;
+    QVERIFY(fakeProxy.listen());
+    bool asked = false;
+    fakeProxy.onPeer = [&asked](QTcpSocket* peer) {
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, &asked] {
+            if (peer->readAll().contains("CONNECT"))
+                asked = true;
+        });
+    };
+    CTestSocketProxyConnect tester(60, "127.0.0.1", server.port(), "127.0.0.1", fakeProxy.port(), "u", "p");
+    // The stop comes once the try is under way: the tunnel asked for.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (asked) {
+            closer.stop();
+            CTestSocketProxyConnect::setStopRequested(true);
+        }
+    });
+    closer.start();
+    QElapsedTimer clock;
+    clock.start();
+    const int result = tester.DoTest();
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(result, 0);
+    QVERIFY(asked);
+    // Half the deadline: only the stop can end it this early.
+    QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
+    const int dialled = server.count() + fakeProxy.count();
+    CTestSocketProxyConnect later(60, "127.0.0.1", server.port(), "127.0.0.1", fakeProxy.port(), "u", "p");
+    clock.restart();
+    QCOMPARE(later.DoTest(), 0);
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(server.count() + fakeProxy.count(), dialled);
+    CTestSocketProxyConnect::setStopRequested(false);
+    QVERIFY(!CTestSocketProxyConnect::stopRequested());
 }
 
 QTEST_MAIN(TestProxyTest)

@@ -148,8 +148,13 @@ CFakeDealer::~CFakeDealer()
 
 bool CFakeDealer::Listen()
 {
-    return m_servers[RoleData].listen(QHostAddress::LocalHost, 0) &&
-        m_servers[RoleDealer].listen(QHostAddress::LocalHost, 0);
+    return Listen(0, 0);
+}
+
+bool CFakeDealer::Listen(quint16 dataPort, quint16 dealerPort)
+{
+    return m_servers[RoleData].listen(QHostAddress::LocalHost, dataPort) &&
+        m_servers[RoleDealer].listen(QHostAddress::LocalHost, dealerPort);
 }
 
 quint16 CFakeDealer::Port(int role) const

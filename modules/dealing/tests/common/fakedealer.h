@@ -48,6 +48,8 @@ public:
     ~CFakeDealer() override;
 
     bool Listen();
+    // On the ports given (a server that comes back where it was).
+    bool Listen(quint16 dataPort, quint16 dealerPort);
     quint16 Port(int role) const;
 
     // Called for every frame received, after it was recorded.

@@ -9,6 +9,7 @@
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/tests/common/fakedealer.h"
 #include "modules/dealing/tests/common/recordingsession.h"
+#include "modkit/sock/doublesocket.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -119,6 +120,8 @@ private slots:
     }
     void cleanup()
     {
+        dealingTimings().statisticsRetryMs = DealingTimings().statisticsRetryMs;
+        dealingTimings().statisticsRetryMostMs = DealingTimings().statisticsRetryMostMs;
         game.reset();
         owner.reset();
         dealer.reset();
@@ -280,6 +283,60 @@ private slots:
         QCOMPARE(game->loginState(), int(CIDSGameObject::LoginIdle));
         QCOMPARE(dealer->Connections(RoleDealer), 0);
         QCOMPARE(logins(), 0);
+    }
+
+    // Practice without a network: the real dealer cannot be reached. The
+    // statistics session's dialling never reaches the status bar; after a
+    // failed dial it stops, keeps its job and tries again later, each wait
+    // twice the last up to the most; when the dealer is back the job goes.
+    void unreachableDealerIsQuietAndBacksOff()
+    {
+        RefusedPort refused;
+        const quint16 dealerPort = refused.port();
+        host->SetServers(dealer->Port(RoleData), dealerPort);
+        dealingTimings().statisticsRetryMs = 1000;
+        dealingTimings().statisticsRetryMostMs = 2000;
+        make("trade");
+        struct
+        {
+            int n = 0;
+            int count() const { return n; }
+        } dials;
+        connect(&game->connection(), &CConnectSession::StartDealerConnect, this, [&dials] { ++dials.n; });
+        game->addJob(idsGame::OperGameModeOn);
+        // The first dial fails: no more dialling until the next try.
+        QTRY_VERIFY_WITH_TIMEOUT(game->retryPending(), 10000);
+        QCOMPARE(dials.count(), 1);
+        QCOMPARE(game->connection().dealerPair().state(), int(CDoubleSocket::StateOff));
+        QCOMPARE(game->connection().dataPair().state(), int(CDoubleSocket::StateOff));
+        QCOMPARE(game->loginState(), int(CIDSGameObject::LoginIdle));
+        QCOMPARE(game->queued(), 1);
+        QCOMPARE(game->retryDelayMs(), 2000);
+        // A job queued meanwhile waits for the same try.
+        game->addJob(idsGame::OperDeal);
+        QTRY_COMPARE_WITH_TIMEOUT(owner->wakeUps, 2, 5000);
+        QVERIFY(game->retryPending());
+        QCOMPARE(dials.count(), 1);
+        // The next try, one dial, fails as well: the wait is at its most.
+        QTRY_COMPARE_WITH_TIMEOUT(dials.count(), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(game->retryPending(), 10000);
+        QCOMPARE(dials.count(), 2);
+        QCOMPARE(game->connection().dealerPair().state(), int(CDoubleSocket::StateOff));
+        QCOMPARE(game->queued(), 2);
+        QCOMPARE(game->retryDelayMs(), 2000);
+        QCOMPARE(host->statusTexts, QStringList());
+
+        // The dealer is back where it was: both jobs go, in order.
+        refused.release();
+        dealer.reset();
+        dealer = std::make_unique<CFakeDealer>();
+        QVERIFY(dealer->Listen(0, dealerPort));
+        loggedInWith(1);
+        dealer->Send(RoleDealer, 184, jobAnswer(1));
+        QTRY_COMPARE_WITH_TIMEOUT(statistics().size(), 2, 10000);
+        QCOMPARE(jobOf(statistics().at(1).body), 2);
+        QCOMPARE(game->retryDelayMs(), 1000);
+        QCOMPARE(host->statusTexts, QStringList());
     }
 
     // A login that does not fit packet 184's one-byte length drops the job.

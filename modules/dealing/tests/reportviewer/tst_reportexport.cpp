@@ -1,7 +1,8 @@
 // The statement handed to a spreadsheet program: the file under the work
 // folder's "etc", the program from "transport.cfg" started on it or else the
 // desktop's opener, the warning box naming the file for everything that
-// fails, and the number cells a spreadsheet reads as numbers in any locale.
+// fails and the box naming it for an export handed on, and the number cells
+// a spreadsheet reads as numbers in any locale.
 #include "modkit/testing/scripteddialogs.h"
 #include "modkit/text/helpers.h"
 #include "modkit/ui/desktophelpers.h"
@@ -10,10 +11,14 @@
 #include "modules/dealing/tests/reportviewer/viewerfixture.h"
 #include "modules/dealing/window/exportreport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,6 +71,22 @@ const QString Unable =
 QString namingBox(const QString& path)
 {
     return Unable + QStringLiteral("\n\nThe report was saved to the file \"%1\".").arg(path);
+}
+
+// The one box of an export handed on, "icon|title|text": it names the file,
+// for a program started or an opener that answered yes may never show it.
+QStringList handedOnBoxes(const fxtest::CScriptedDialogs& dialogs)
+{
+    QStringList out;
+    for (const fxtest::CScriptedDialogs::Box& box : dialogs.boxes())
+        out << QString::number(int(box.icon)) + "|" + box.title + "|" + box.text;
+    return out;
+}
+
+QStringList namedFile(const QString& path)
+{
+    return {QString::number(int(QMessageBox::Information)) +
+            QStringLiteral("|Export report to Excel|The report was saved to the file \"%1\".").arg(path)};
 }
 
 // A cell of the page as a spreadsheet reads it: its attributes and its
@@ -184,7 +205,8 @@ private slots:
         QCOMPARE(readAll(path), viewer.GenerateReport().toUtf8());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
         QCOMPARE(readAll(record), "1\n" + path.toLocal8Bit() + "\n");
-        QVERIFY(dialogs.boxes().isEmpty());
+        QCOMPARE(handedOnBoxes(dialogs), namedFile(path));
+        QVERIFY(!dialogs.boxes()[0].hasParent);
         QVERIFY(opened.isEmpty());
     }
 
@@ -200,6 +222,7 @@ private slots:
         CTestViewer viewer(logged->session.get(), nullptr, env->Path());
         viewer.InitData();
         logged->session->reports().endBalance = 8765.5;
+        fxtest::CScriptedDialogs dialogs;
         QVERIFY(QMetaObject::invokeMethod(&viewer, "StartExecl"));
         QCOMPARE(started.size(), 1);
         QVERIFY(readAll(started[0][1]).contains("8,765.50"));
@@ -300,8 +323,8 @@ private slots:
         QTest::newRow("default program") << QByteArray("[SERVERS]\r\nHost=127.0.0.1\r\n") << true;
     }
     // The configured program missing, the file goes to the desktop's
-    // opener: opened, nothing more is said; not opened, the box names the
-    // file written.
+    // opener: whatever it answers, the file written is named (answering yes
+    // it may still have found no program for the sheet).
     void missingProgramGoesToOpener()
     {
         QFETCH(QByteArray, config);
@@ -323,11 +346,45 @@ private slots:
         QVERIFY(opened[0].isLocalFile());
         QVERIFY(started.isEmpty());
         if (opens) {
-            QVERIFY(dialogs.boxes().isEmpty());
+            QCOMPARE(handedOnBoxes(dialogs), namedFile(path));
         } else {
             QCOMPARE(dialogs.boxes().size(), 1);
             QCOMPARE(dialogs.boxes()[0].text, namingBox(path));
         }
+    }
+
+    // The export handed to an opener that answers yes, with the real boxes:
+    // the box naming the file runs its own loop, where the trader reads it
+    // and closes it.
+    void handedOnNamesTheFileInTheRealBox()
+    {
+        recordStarts();
+        openerOpens = true;
+        QVERIFY(writeFile(env->Path() + "/transport.cfg",
+                          "[IDS_REPORT]\r\nPathExe=" + env->Path().toLocal8Bit() + "/absent\r\n", Plain));
+        CTestViewer viewer(logged->session.get(), nullptr, env->Path());
+        QStringList read;
+        QTimer trader;
+        trader.setInterval(20);
+        QObject::connect(&trader, &QTimer::timeout, [&read] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            read << box->windowTitle() + "|" + box->text();
+            if (QAbstractButton* ok = box->buttons().value(0))
+                QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        trader.start();
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "StartExecl"));
+        trader.stop();
+        const QStringList files = exported(viewer.work + "/etc");
+        QCOMPARE(files.size(), 1);
+        const QString path = viewer.work + "/etc/" + files[0];
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(
+            read,
+            QStringList{QStringLiteral("Export report to Excel|The report was saved to the file \"%1\".").arg(path)});
+        QVERIFY(started.isEmpty());
     }
 
     void numbersAndTimesInLocale_data()
@@ -386,8 +443,10 @@ private slots:
         recordStarts();
         QVERIFY(writeFile(env->Path() + "/transport.cfg", "[IDS_REPORT]\r\nPathExe=/bin/true\r\n", Plain));
         CTestViewer viewer(logged->session.get(), nullptr, env->Path());
+        fxtest::CScriptedDialogs dialogs;
         QVERIFY(QMetaObject::invokeMethod(&viewer, "StartExecl"));
         QCOMPARE(started.size(), 1);
+        QCOMPARE(handedOnBoxes(dialogs), namedFile(started[0][1]));
         const QString page = QString::fromUtf8(readAll(started[0][1]));
         QVERIFY(page.startsWith(QStringLiteral("<html xmlns:x=\"urn:schemas-microsoft-com:office:excel\">")));
 
@@ -489,12 +548,14 @@ private slots:
         recordStarts();
         QVERIFY(writeFile(env->Path() + "/transport.cfg", "[IDS_REPORT]\r\nPathExe=/bin/true\r\n", Plain));
         const QString folder = env->Path() + "/out";
+        fxtest::CScriptedDialogs dialogs;
         excel::Export first(folder, "rep_same.xls", env->Path() + "/transport.cfg", "t", "m");
         QVERIFY(first.GenerateReport("first"));
         excel::Export second(folder, "rep_same.xls", env->Path() + "/transport.cfg", "t", "m");
         QVERIFY(second.GenerateReport(QStringLiteral("zweite Fassung ü")));
         QCOMPARE(readAll(folder + "/rep_same.xls"), QStringLiteral("zweite Fassung ü").toUtf8());
         QCOMPARE(started.size(), 2);
+        QCOMPARE(dialogs.boxes().size(), 2);
     }
 };
 

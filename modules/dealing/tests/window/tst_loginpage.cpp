@@ -3,6 +3,8 @@
 // typed, never the password), the server's refusals, a login of the other
 // platform, cancelling a pending login, and the layout at 1000 x 400.
 #include "modkit/records/mainwindowrecords.h"
+#include "modkit/testing/loopbackpeer.h"
+#include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/scrambler.h"
@@ -127,6 +129,7 @@ private slots:
     }
     void cleanup()
     {
+        dealingTimings().unreachableNoticeMs = DealingTimings().unreachableNoticeMs;
         dealing::setSoundPlayer(nullptr);
         dealing::setModalRunner(nullptr);
         page.reset();
@@ -312,6 +315,85 @@ private slots:
         QVERIFY(page->passwordField()->isEnabled());
         QVERIFY(!page->waitPicture()->isVisible());
         QCOMPARE(s->session->GetStateIds(), int(CIdsObject::StateIdle));
+    }
+
+    // The broker's server cannot be reached: once the login has waited the
+    // notice's delay the page says so, whole, beside its Cancel, and keeps
+    // trying; when the server comes back on its ports the login goes
+    // through by itself and the notice goes.
+    void unreachableServerIsToldUntilItReturns()
+    {
+        RefusedPort data;
+        RefusedPort dealer;
+        const quint16 dataPort = data.port();
+        const quint16 dealerPort = dealer.port();
+        s->host->SetServers(dataPort, dealerPort);
+        dealingTimings().unreachableNoticeMs = 300;
+        QSignalSpy ok(s->session.get(), SIGNAL(authorizationOk()));
+        QTest::keyClicks(page->loginField(), QStringLiteral("trader7"));
+        QTest::keyClicks(page->passwordField(), QStringLiteral("x"));
+        QTest::keyClick(page->passwordField(), Qt::Key_Return);
+        QCOMPARE(page->inputState(), int(msanwWaiting));
+        QLabel* notice = page->unreachableNotice();
+        QVERIFY(!notice->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 10000);
+        QCOMPARE(notice->text(), QStringLiteral("The server cannot be reached. The terminal keeps trying."));
+        // The whole sentence within the page.
+        QVERIFY(notice->fontMetrics().horizontalAdvance(notice->text()) <= notice->width());
+        QVERIFY(page->loginArea()->rect().contains(notice->geometry()));
+        QCOMPARE(page->inputState(), int(msanwWaiting));
+        QCOMPARE(page->enterButton()->text(), QStringLiteral("Cancel"));
+        QVERIFY(page->waitPicture()->isVisible());
+
+        // The server comes back where it was.
+        data.release();
+        dealer.release();
+        CFakeDealer back;
+        back.UseGameModeLogin();
+        QVERIFY(back.Listen(dataPort, dealerPort));
+        QVERIFY(ok.wait(20000));
+        QCOMPARE(page->inputState(), int(msanwInput));
+        QVERIFY(!notice->isVisible());
+        QCOMPARE(s->session->GetStateIds(), int(CIdsObject::StateWorking));
+        s->session->StopIdsSession(tctServer);
+    }
+
+    // Cancel after the notice ends the login: no more dialling, no notice.
+    void cancelEndsTheWaitForAnUnreachableServer()
+    {
+        RefusedPort data;
+        RefusedPort dealer;
+        s->host->SetServers(data.port(), dealer.port());
+        dealingTimings().unreachableNoticeMs = 300;
+        QSignalSpy stopped(s->session.get(), SIGNAL(StopSession(int)));
+        QTest::keyClicks(page->loginField(), QStringLiteral("trader7"));
+        QTest::keyClicks(page->passwordField(), QStringLiteral("x"));
+        QTest::mouseClick(page->enterButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page->unreachableNotice()->isVisible(), 10000);
+        QTest::mouseClick(page->enterButton(), Qt::LeftButton);
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(stopped.first().first().toInt(), int(tctCancelled));
+        QCOMPARE(page->inputState(), int(msanwInput));
+        QVERIFY(!page->unreachableNotice()->isVisible());
+        QVERIFY(page->loginField()->isEnabled());
+        QCOMPARE(s->session->connection().dataPair().state(), int(CDoubleSocket::StateOff));
+        QCOMPARE(s->session->connection().dealerPair().state(), int(CDoubleSocket::StateOff));
+    }
+
+    // A server that takes both connections is reached, however long its
+    // answer takes: with the notice due at once, it goes as soon as both
+    // connections are up.
+    void reachedServerIsNotCalledUnreachable()
+    {
+        dealingTimings().unreachableNoticeMs = 0;
+        QTest::keyClicks(page->loginField(), QStringLiteral("trader7"));
+        QTest::keyClicks(page->passwordField(), QStringLiteral("x"));
+        QTest::mouseClick(page->enterButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(framesOf(141) == 1 && framesOf(164) == 1, 10000);
+        QVERIFY(s->session->connection().ServerIsConnect(tcData));
+        QVERIFY(s->session->connection().ServerIsConnect(tcDealer));
+        QVERIFY(!page->unreachableNotice()->isVisible());
+        QCOMPARE(page->inputState(), int(msanwWaiting));
     }
 
     // Keys on the focused buttons: Return logs in on either, Tab moves on,

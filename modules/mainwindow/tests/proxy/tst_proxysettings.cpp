@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
@@ -37,6 +39,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -72,6 +75,16 @@ int keyringWrites()
 {
     return keyringFixture<int (*)()>("FixtureKeyringWrites")();
 }
+
+void keyringRefuses(bool refuse)
+{
+    keyringFixture<void (*)(int)>("FixtureKeyringRefuse")(refuse ? 1 : 0);
+}
+
+// What the trader reads when the keyring does not keep the proxy password.
+const QString PasswordNotKept =
+    "Warning|The proxy password could not be stored in the desktop keyring (no keyring answered, or it refused "
+    "the password). It is used until the program ends; after the next start, type it again on the Proxy page.";
 
 QMainWindow* findMainWindow()
 {
@@ -220,7 +233,10 @@ private slots:
     void formBounds();
     void wholeFormWithinReach();
     void olderFilesPasswordMovesToTheKeyring();
+    void passwordTheKeyringRefusesIsTold();
+    void olderFilesPasswordTheKeyringRefusesIsTold();
     void closeWhileModulesAreAsked();
+    void closeEndsTheTryUnderWay();
     void testRunsInTheRealDialog_data();
     void testRunsInTheRealDialog();
     void portAsTyped_data();
@@ -513,6 +529,83 @@ void TestProxySettings::olderFilesPasswordMovesToTheKeyring()
     QCOMPARE(QByteArray(state.login), QByteArray());
 }
 
+// A keyring that refuses the password (or none at all): the trader is told
+// at Apply, once; the password is in force for this run, in no file, and
+// after a restart the form has none.
+void TestProxySettings::passwordTheKeyringRefusesIsTold()
+{
+    start();
+    peerFixture<void (*)(int)>("FixtureSetTarget")(0);
+    keyringRefuses(true);
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
+    form->findChild<QLineEdit*>("ServerProxy")->setText("127.0.0.1");
+    form->findChild<QLineEdit*>("PortProxy")->setText("8080");
+    form->findChild<QLineEdit*>("LoginProxy")->setText("trader");
+    form->findChild<QLineEdit*>("PasswordProxy")->setText("n3w-pass");
+    m_dialogs->queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
+    pressApply(form);
+    QCOMPARE(boxTexts(*m_dialogs), QStringList{PasswordNotKept});
+    QCOMPARE(keyringValue("proxy"), QByteArray("<none>"));
+    const QByteArray text = fileText(transportFile());
+    QVERIFY(!text.contains("n3w-pass"));
+    QVERIFY(!text.contains(QByteArray("n3w-pass").toBase64()));
+    // In force until the program ends.
+    mwiProxyState state;
+    std::memset(&state, 0, sizeof(state));
+    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    QCOMPARE(QByteArray(state.password), QByteArray("n3w-pass").toBase64());
+    // Applied again, and with another port: told no more.
+    form = openProxyPage();
+    QVERIFY(form);
+    pressApply(form);
+    form = openProxyPage();
+    QVERIFY(form);
+    form->findChild<QLineEdit*>("PortProxy")->setText("8081");
+    pressApply(form);
+    QCOMPARE(boxTexts(*m_dialogs), QStringList{PasswordNotKept});
+    QCOMPARE(QSettings(transportFile(), QSettings::IniFormat).value("CommonProxy/PortProxy").toString(),
+             QString("8081"));
+    // Next start: everything but the password.
+    stop();
+    start(true);
+    form = openProxyPage();
+    QVERIFY(form);
+    QCOMPARE(form->findChild<QLineEdit*>("LoginProxy")->text(), QString("trader"));
+    QVERIFY(form->findChild<QLineEdit*>("PasswordProxy")->text().isEmpty());
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+// The password an older version left in the file leaves it even when the
+// keyring refuses it; the trader is told once the main window shows.
+void TestProxySettings::olderFilesPasswordTheKeyringRefusesIsTold()
+{
+    start();
+    const QString path = transportFile();
+    stop();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[CommonProxy]\r\nEnableProxy=1\r\nPortProxy=8080\r\nServerProxy=127.0.0.1\r\nLoginProxy=" +
+               QByteArray("old-user").toBase64() + "\r\nPasswordProxy=" + QByteArray("old-secret").toBase64() + "\r\n");
+    file.close();
+    keyringRefuses(true);
+    start(true);
+    QTRY_COMPARE(boxTexts(*m_dialogs), QStringList{PasswordNotKept});
+    const QByteArray text = fileText(transportFile());
+    QVERIFY(!text.contains(QByteArray("old-secret").toBase64()));
+    QCOMPARE(keyringValue("proxy"), QByteArray("<none>"));
+    mwiProxyState state;
+    std::memset(&state, 0, sizeof(state));
+    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    QCOMPARE(QByteArray(state.password), QByteArray("old-secret").toBase64());
+    // Told once: the next start finds nothing to move and says nothing.
+    stop();
+    start(true);
+    QCoreApplication::processEvents();
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
 void TestProxySettings::closeWhileModulesAreAsked()
 {
     LoopbackServer target;
@@ -551,6 +644,73 @@ void TestProxySettings::closeWhileModulesAreAsked()
     // The one under way finished; no further one was asked.
     QCOMPARE(peerFixture<int (*)()>("FixtureAsked")(), 1);
     QVERIFY(rows >= 0 && rows <= 10);
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+// Close pressed while a module's try waits on a proxy that takes the
+// connection and never answers: the dialog closes at once, not when that
+// try reaches its deadline.
+void TestProxySettings::closeEndsTheTryUnderWay()
+{
+    LoopbackServer target;
+    QVERIFY(target.listen());
+    LoopbackServer proxy;
+    QVERIFY(proxy.listen());
+    // The peer's tunnel asked for: its try is under way.
+    const QByteArray tunnel = "CONNECT 127.0.0.1:" + QByteArray::number(target.port());
+    bool tunnelAsked = false;
+    proxy.onPeer = [&tunnelAsked, tunnel](QTcpSocket* peer) {
+        auto seen = std::make_shared<QByteArray>();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, seen, &tunnelAsked, tunnel] {
+            *seen += peer->readAll();
+            if (seen->contains(tunnel))
+                tunnelAsked = true;
+        });
+    };
+    start();
+    peerFixture<void (*)(int)>("FixtureSetTarget")(target.port());
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
+    form->findChild<QLineEdit*>("ServerProxy")->setText("127.0.0.1");
+    form->findChild<QLineEdit*>("PortProxy")->setText(QString::number(proxy.port()));
+    auto* deadline = form->findChild<QSpinBox*>("Deadline");
+    deadline->setValue(deadline->maximum());
+    const int deadlineMs = deadline->value() * 1000;
+    QElapsedTimer sinceClose;
+    qint64 closedAfter = -1;
+    bool finished = false;
+    m_dialogs->queueDialogAction([&](QDialog& dialog) {
+        // A real nested loop, as the dialog's own runs; the trader presses
+        // Close once the peer's try is under way.
+        QEventLoop loop;
+        QObject::connect(&dialog, &QDialog::finished, &loop, [&] {
+            closedAfter = sinceClose.isValid() ? sinceClose.elapsed() : -1;
+            finished = true;
+            loop.quit();
+        });
+        QTimer trader;
+        trader.setInterval(20);
+        QObject::connect(&trader, &QTimer::timeout, [&] {
+            if (!tunnelAsked)
+                return;
+            trader.stop();
+            sinceClose.start();
+            QTest::mouseClick(dialog.findChild<QPushButton*>("Close"), Qt::LeftButton);
+        });
+        trader.start();
+        QTimer::singleShot(4 * deadlineMs, &loop, &QEventLoop::quit);
+        dialog.setModal(true);
+        dialog.show();
+        loop.exec();
+        return dialog.result();
+    });
+    QTest::mouseClick(form->findChild<QPushButton*>("Test"), Qt::LeftButton);
+    QVERIFY(tunnelAsked);
+    QVERIFY(finished);
+    // Half a try's deadline: only the stop can close it this early.
+    QVERIFY2(closedAfter >= 0 && closedAfter < deadlineMs / 2, qPrintable(QString::number(closedAfter)));
+    QCOMPARE(peerFixture<int (*)()>("FixtureAsked")(), 1);
     QVERIFY(m_dialogs->boxes().isEmpty());
 }
 

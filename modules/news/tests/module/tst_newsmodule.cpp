@@ -12,6 +12,7 @@
 #include "modkit/records/xmlrecords.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/loopbackpeer.h"
+#include "modkit/sock/testsocketproxyconnect.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/news/client/historynewsowner.h"
 #include "modules/news/model/newscontainer.h"
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QDir>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QMap>
 #include <QTest>
 #include <QTranslator>
@@ -221,6 +224,7 @@ private slots:
     void proxyTest_data();
     void proxyTest();
     void proxyTestWhileOff();
+    void proxyTestClosedMidTry();
 };
 
 void TestNewsModule::cleanup()
@@ -868,6 +872,49 @@ void TestNewsModule::proxyTestWhileOff()
     QCOMPARE(int(record.rows[1].result), 1);
     QCOMPARE(QByteArray(record.rows[1].name), QByteArray("News server"));
     QCOMPARE(proxy.count(), 0);
+}
+
+// The trader closes the proxy test while the first news server's tunnel
+// waits on a proxy that never answers: that try ends on the close, long
+// before its deadline, and the second server is not tried.
+void TestNewsModule::proxyTestClosedMidTry()
+{
+    start();
+    QFile out(settingsFolder() + "/transport.cfg");
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("[News Server]\r\nIP=10.1.2.3\r\nPort=4444\r\nSecondary IP=10.1.2.4\r\nSecondary Port=4445\r\n");
+    out.close();
+    LoopbackServer proxy;
+    QVERIFY(proxy.listen());
+    int requests = 0;
+    proxy.onPeer = [&](QTcpSocket* peer) {
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [&, peer] {
+            if (peer->readAll().contains("CONNECT"))
+                ++requests;
+        });
+    };
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (requests > 0) {
+            closer.stop();
+            CTestSocketProxyConnect::setStopRequested(true);
+        }
+    });
+    closer.start();
+    mwiTesProxy record = proxyRecord(proxy.port());
+    record.timeoutSeconds = 60;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(send(MWI_TEST_PROXY, &record), 0);
+    const qint64 elapsed = clock.elapsed();
+    CTestSocketProxyConnect::setStopRequested(false);
+    QVERIFY(!closer.isActive());
+    // Half the try's deadline: only the close can end it this early.
+    QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(requests, 1);
+    QCOMPARE(record.count, 1);
+    QCOMPARE(int(record.rows[0].result), 1);
 }
 
 QTEST_MAIN(TestNewsModule)
