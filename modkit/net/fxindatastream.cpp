@@ -73,7 +73,7 @@ void FxInDataStream::checkLineLimit(const char* operation) const
 bool FxInDataStream::cutLineReady() const
 {
     return m_cutLongLines && !m_skipping && m_mode == LineMode && !m_buffer.empty() && m_buffer.size() >= m_maximum &&
-           !lineEndBuffered();
+        !lineEndBuffered();
 }
 
 void FxInDataStream::skipRestOfCutLine()

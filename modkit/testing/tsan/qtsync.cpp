@@ -302,10 +302,10 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     return postedUnseen(object, type, [&] { return own(object, handedOver, type, ret); });
 }
 
-bool QMetaObject::invokeMethod(QObject* object, const char* member, Qt::ConnectionType type,
-                               QGenericReturnArgument ret, QGenericArgument a0, QGenericArgument a1,
-                               QGenericArgument a2, QGenericArgument a3, QGenericArgument a4, QGenericArgument a5,
-                               QGenericArgument a6, QGenericArgument a7, QGenericArgument a8, QGenericArgument a9)
+bool QMetaObject::invokeMethod(QObject* object, const char* member, Qt::ConnectionType type, QGenericReturnArgument ret,
+                               QGenericArgument a0, QGenericArgument a1, QGenericArgument a2, QGenericArgument a3,
+                               QGenericArgument a4, QGenericArgument a5, QGenericArgument a6, QGenericArgument a7,
+                               QGenericArgument a8, QGenericArgument a9)
 {
     using Own = bool (*)(QObject*, const char*, Qt::ConnectionType, QGenericReturnArgument, QGenericArgument,
                          QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument,

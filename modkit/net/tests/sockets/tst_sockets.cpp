@@ -345,9 +345,9 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("long line, then a short one")
             << QList<QByteArray>{"0123456789abcdefXYZ\r\nok\r\n"} << QStringList{"0123456789abcdef", "ok"};
-        QTest::newRow("long line in pieces") << QList<QByteArray>{"0123456789", "abcdefghij", "klmnopqrstuvwxyz", "!\r",
-                                                                  "\nok\r\n"}
-                                             << QStringList{"0123456789abcdef", "ok"};
+        QTest::newRow("long line in pieces")
+            << QList<QByteArray>{"0123456789", "abcdefghij", "klmnopqrstuvwxyz", "!\r", "\nok\r\n"}
+            << QStringList{"0123456789abcdef", "ok"};
         QTest::newRow("line end split after the cut")
             << QList<QByteArray>{"0123456789abcdefgh\r", "\nok\r\n"} << QStringList{"0123456789abcdef", "ok"};
         QTest::newRow("CR last of a full buffer, its LF next")
