@@ -64,8 +64,8 @@ public:
     bool peerClosed() const;
 
     unsigned bufferedSize() const { return unsigned(m_buffer.size()); }
-    // Buffered input a reader can still take: a whole line in line mode,
-    // any byte in raw mode.
+    // Buffered input a reader can still take: a whole line (or the head of
+    // one to be cut) in line mode, any byte in raw mode.
     bool holdsWork() const { return m_mode == LineMode ? lineEndBuffered() || cutLineReady() : !m_buffer.empty(); }
     unsigned capacity() const { return unsigned(m_buffer.capacity()); }
     unsigned maximumCapacity() const { return m_maximum; }

@@ -147,6 +147,7 @@ public:
     ~NewsClient() override;
 
     // Any thread: STOP, GET and a STAR when nothing else waits, queued together.
+    // Asked of a stopped client, the request is reported missed at once.
     void getNewsBody(const NewsPtr& news);
     void soft_restart();
     virtual void addInitialJobs();
