@@ -166,8 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     fuzz::MemorySocket socket;
     FuzzClient client(thread(), connector(), okFirst);
-    client.setStream(
-        std::make_shared<FxInDataStream>(socket, FxInDataStream::LineMode, 8192, 2048, 131072, 1024, false));
+    // As a client's connection makes it: long lines cut.
+    auto lines = std::make_shared<FxInDataStream>(socket, FxInDataStream::LineMode, 8192, 2048, 131072, 1024, false);
+    lines->setCutLongLines(true);
+    client.setStream(lines);
     try {
         client.begin(which, ignoreOthers);
         while (input.remaining_bytes() > 0 && !client.ended()) {

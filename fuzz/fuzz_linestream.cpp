@@ -1,6 +1,7 @@
 // The network library's input stream over one connection: bytes arrive in
 // pieces and are read as CR LF lines or raw, with the buffer growing and
-// shrinking within its bounds.
+// shrinking within its bounds, and lines longer than it failing the stream
+// or cut.
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/memorysocket.h"
 #include "modkit/net/fxindatastream.h"
@@ -31,13 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (input.remaining_bytes() > 0) {
             const std::string piece = input.ConsumeRandomLengthString(1024);
             socket.send(piece.data(), piece.size());
-            switch (input.ConsumeIntegralInRange<int>(0, 4)) {
+            switch (input.ConsumeIntegralInRange<int>(0, 5)) {
             case 0:
-                // Raw mode hands out everything buffered; line mode one line.
+                // Raw mode hands out everything buffered; line mode one line,
+                // a cut one no longer than the buffer.
                 while (stream.isLineAvaliable()) {
                     const bool lines = stream.mode() == FxInDataStream::LineMode;
                     const std::string line = stream.read();
                     FUZZ_REQUIRE(!lines || line.find("\r\n") == std::string::npos);
+                    FUZZ_REQUIRE(!lines || !stream.lastLineCut() || line.size() <= stream.capacity());
                 }
                 break;
             case 1:
@@ -56,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 stream.readTo(all);
                 break;
             }
+            case 5:
+                stream.setCutLongLines(!stream.cutsLongLines());
+                break;
             }
             FUZZ_REQUIRE(stream.bufferedSize() <= stream.capacity());
         }

@@ -19,6 +19,9 @@ public:
     virtual ~BasicJob() = default;
     virtual void doJob() = 0;
     virtual bool preCondition() { return true; }
+    // The queue let the job go unrun: its state discards jobs, or the queue
+    // was emptied. A job whose end someone waits for tells them here.
+    virtual void onDropped() {}
 };
 
 // StateT is the concrete state base (the derived class itself).
@@ -58,10 +61,16 @@ public:
         QMutexLocker lock(&m_mutex);
         m_jobs.push_back(holder);
     }
+    // Drops every queued job unrun, each told so after the lock is left.
     void clear()
     {
-        QMutexLocker lock(&m_mutex);
-        m_jobs.clear();
+        std::list<JobPtr> dropped;
+        {
+            QMutexLocker lock(&m_mutex);
+            dropped.swap(m_jobs);
+        }
+        for (const JobPtr& job : dropped)
+            job->onDropped();
     }
     bool isEmpty() const
     {
@@ -76,17 +85,20 @@ public:
     template <class StateT> bool pushOne(StateT* state)
     {
         JobPtr job;
+        int policy;
         {
             QMutexLocker lock(&m_mutex);
             if (m_jobs.empty() || !state)
                 return false;
             job = m_jobs.front();
-            const int policy = state->acceptJob(*job);
+            policy = state->acceptJob(*job);
             if (policy == JobKeep)
                 return false;
             m_jobs.pop_front();
-            if (policy == JobDiscard)
-                return true;
+        }
+        if (policy == JobDiscard) {
+            job->onDropped();
+            return true;
         }
         if (job->preCondition())
             job->doJob();

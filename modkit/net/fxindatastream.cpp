@@ -70,6 +70,33 @@ void FxInDataStream::checkLineLimit(const char* operation) const
         throw FxDataStreamException(std::string(operation) + ": line too long");
 }
 
+bool FxInDataStream::cutLineReady() const
+{
+    return m_cutLongLines && !m_skipping && m_mode == LineMode && !m_buffer.empty() && m_buffer.size() >= m_maximum &&
+        !lineEndBuffered();
+}
+
+void FxInDataStream::skipRestOfCutLine()
+{
+    while (m_skipping) {
+        const size_t end = find(LINE_END);
+        if (end != m_buffer.size()) {
+            m_buffer.erase_begin(end + 2);
+            m_skipping = false;
+            // The room freed may take the next line whole.
+            readDataToBufer();
+            return;
+        }
+        // A CR last may be the first half of the line end.
+        const size_t keep = !m_buffer.empty() && m_buffer.back() == '\r' ? 1 : 0;
+        m_buffer.erase_begin(m_buffer.size() - keep);
+        const size_t before = m_buffer.size();
+        readDataToBufer();
+        if (m_buffer.size() == before)
+            return;
+    }
+}
+
 bool FxInDataStream::lineReadyWithoutFill() const
 {
     // With a whole line buffered and less than one read block free, topping
@@ -81,14 +108,18 @@ bool FxInDataStream::lineReadyWithoutFill() const
 
 bool FxInDataStream::isLineAvaliable()
 {
-    if (lineReadyWithoutFill())
+    // While the rest of a cut line is dropped, a buffered line end may be
+    // its own: only the skip tells.
+    if (!m_skipping && lineReadyWithoutFill())
         return true;
     try {
         readDataToBufer();
+        if (m_mode == LineMode)
+            skipRestOfCutLine();
     } catch (const FxSocketException&) {
         throw FxDataStreamException("isLineAvaliable");
     }
-    if (lineEndBuffered())
+    if (lineEndBuffered() || cutLineReady())
         return true;
     checkLineLimit("isLineAvaliable");
     return false;
@@ -119,8 +150,10 @@ unsigned long FxInDataStream::readData(char* buffer, unsigned long n)
 unsigned FxInDataStream::readTo(std::string& out)
 {
     try {
-        if (!lineReadyWithoutFill())
+        if (m_skipping || !lineReadyWithoutFill())
             readDataToBufer();
+        if (m_mode == LineMode)
+            skipRestOfCutLine();
     } catch (const FxSocketException&) {
         throw FxDataStreamException("read");
     }
@@ -133,9 +166,22 @@ unsigned FxInDataStream::readTo(std::string& out)
     }
     const size_t position = find(LINE_END);
     if (position == m_buffer.size()) {
+        if (cutLineReady()) {
+            // The head goes out as the line; a CR last stays, as it may
+            // begin the line end.
+            size_t count = m_buffer.size();
+            if (m_buffer.back() == '\r' && count > 1)
+                --count;
+            appendBuffered(out, count);
+            m_buffer.erase_begin(count);
+            m_skipping = true;
+            m_lastLineCut = true;
+            return unsigned(count);
+        }
         checkLineLimit("read");
         return 0;
     }
+    m_lastLineCut = false;
     appendBuffered(out, position);
     m_buffer.erase_begin(position + 2);
     return unsigned(position + 2);

@@ -31,7 +31,9 @@ public:
     unsigned getDataSizeToRead();
     void readDataToBufer();
     // In line mode a buffer filled to its maximum without a line end raises:
-    // such a line can never be delivered, so the connection is dropped.
+    // such a line can never be delivered, so the connection is dropped;
+    // unless long lines are cut (setCutLongLines), when that much of the
+    // line is ready to be read.
     bool isLineAvaliable();
     unsigned getInDataSize();
     unsigned long readData(char* buffer, unsigned long n);
@@ -41,6 +43,14 @@ public:
     void clear();
     void setMode(Mode mode) { m_mode = mode; }
     Mode mode() const { return m_mode; }
+    // Line mode: a line longer than the buffer's maximum is handed out cut to
+    // that length (without a line end) and the rest of it, up to its line
+    // end, is dropped as it arrives; the lines after it are read as ever.
+    // Memory stays within the maximum. Off, such a line fails the stream.
+    void setCutLongLines(bool on) { m_cutLongLines = on; }
+    bool cutsLongLines() const { return m_cutLongLines; }
+    // Whether the line read last was cut.
+    bool lastLineCut() const { return m_lastLineCut; }
 
     int write(const char* bytes, unsigned length);
     int write(const std::string& text) { return write(text.data(), unsigned(text.size())); }
@@ -54,9 +64,9 @@ public:
     bool peerClosed() const;
 
     unsigned bufferedSize() const { return unsigned(m_buffer.size()); }
-    // Buffered input a reader can still take: a whole line in line mode,
-    // any byte in raw mode.
-    bool holdsWork() const { return m_mode == LineMode ? lineEndBuffered() : !m_buffer.empty(); }
+    // Buffered input a reader can still take: a whole line (or the head of
+    // one to be cut) in line mode, any byte in raw mode.
+    bool holdsWork() const { return m_mode == LineMode ? lineEndBuffered() || cutLineReady() : !m_buffer.empty(); }
     unsigned capacity() const { return unsigned(m_buffer.capacity()); }
     unsigned maximumCapacity() const { return m_maximum; }
     FxSocket& socket() const { return m_socket; }
@@ -67,6 +77,11 @@ private:
 
     bool lineEndBuffered() const;
     bool lineReadyWithoutFill() const;
+    // A line without its end fills the whole buffer and is to be cut.
+    bool cutLineReady() const;
+    // Drops what is buffered of the rest of a cut line, reading on while the
+    // socket has more, until its line end is gone.
+    void skipRestOfCutLine();
     void checkLineLimit(const char* operation) const;
     // The first count buffered bytes, a run of the ring's memory at a time.
     void copyBuffered(char* to, size_t count) const;
@@ -79,6 +94,10 @@ private:
     unsigned m_minimum;
     unsigned m_step;
     bool m_shrink;
+    bool m_cutLongLines = false;
+    // The head of an overlong line was handed out; its rest is still to drop.
+    bool m_skipping = false;
+    bool m_lastLineCut = false;
 };
 
 typedef std::shared_ptr<FxInDataStream> FxInDataStreamPtr;

@@ -223,6 +223,11 @@ void StateBasedClient::StateConnected::onExit(State* next)
         QMutexLocker lock(&m_owner.m_connectionMutex);
         m_owner.m_stream = std::make_shared<FxInDataStream>(m_owner.m_session, m_streamMode, kInitialCapacity,
                                                             kMinimumCapacity, kMaximumCapacity, kCapacityStep, false);
+        // A line longer than the buffer is a fault of that line alone: its
+        // head is read and the rest dropped, and the connection goes on
+        // (dropped, the connection would meet the same line at every retry).
+        // What a client keeps of a line is bounded well within the buffer.
+        m_owner.m_stream->setCutLongLines(true);
     }
 }
 

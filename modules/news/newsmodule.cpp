@@ -128,6 +128,7 @@ const TextEntry kTexts[] = {
     {"N0057", "Dow Jones (Portuguese)"},
     {"N0058", "Dow Jones (Portuguese+English)"},
     {"N0059", "Mark all news as read"},
+    {"N0060", "The text of this news item could not be loaded. Open the headline again to retry."},
     {"G0ddMM", "MM/dd"},
 };
 

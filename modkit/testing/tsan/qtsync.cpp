@@ -5,6 +5,8 @@
 // into test programs only, and only with FX_TSAN.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMetaMethod>
+#include <QMetaObject>
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QSemaphore>
@@ -215,6 +217,117 @@ void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority)
     own(receiver, event, priority);
     __tsan_ignore_thread_end();
     __tsan_release(&g_eventQueue);
+}
+
+// A queued call is a post that Qt makes inside itself (QMetaCallEvent), where
+// the interposed postEvent above is never reached: Qt's calls within its own
+// library are bound there. So the calls that post are wrapped the same way
+// at their entry points, which our code reaches from outside: a functor's
+// call (the template invokeMethod), a call by name, and a QMetaMethod's. A
+// call made at once (direct, or automatic within one thread) runs our slot,
+// whose accesses must stay checked, and passes unwrapped.
+//
+// A call by name is delivered through its receiver's QObject::event, which
+// is ours for our classes (see below). A functor's call is delivered to any
+// object, a plain QObject as well, whose event handler is Qt's own: the
+// functor goes wrapped, and the wrapper takes, as it runs or is destroyed on
+// the receiving side, what the posting thread released when it handed it
+// over (the functor and all it captured were made before).
+namespace {
+
+class HandedOverSlot : public QtPrivate::QSlotObjectBase
+{
+public:
+    explicit HandedOverSlot(QtPrivate::QSlotObjectBase* inner) : QSlotObjectBase(&impl), m_inner(inner)
+    {
+        __tsan_release(this);
+    }
+
+private:
+    static void impl(int which, QSlotObjectBase* self, QObject* receiver, void** arguments, bool* result)
+    {
+        auto* slot = static_cast<HandedOverSlot*>(self);
+        switch (which) {
+        case Destroy:
+            __tsan_acquire(slot);
+            slot->m_inner->destroyIfLastRef();
+            delete slot;
+            break;
+        case Call:
+            __tsan_acquire(slot);
+            slot->m_inner->call(receiver, arguments);
+            break;
+        case Compare:
+            if (result)
+                *result = false;
+            break;
+        default:
+            break;
+        }
+    }
+
+    QtPrivate::QSlotObjectBase* m_inner;
+};
+
+bool posts(QObject* receiver, Qt::ConnectionType type)
+{
+    if (type == Qt::QueuedConnection)
+        return true;
+    return type == Qt::AutoConnection && receiver && receiver->thread() != QThread::currentThread();
+}
+
+template <typename Call>
+bool postedUnseen(QObject* receiver, Qt::ConnectionType type, Call call)
+{
+    if (!posts(receiver, type))
+        return call();
+    __tsan_release(&g_eventQueue);
+    __tsan_ignore_thread_begin();
+    const bool done = call();
+    __tsan_ignore_thread_end();
+    __tsan_release(&g_eventQueue);
+    return done;
+}
+
+} // namespace
+
+bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type,
+                                   void* ret)
+{
+    static const auto own = qtOwn<bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*)>(
+        "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+    if (!posts(object, type))
+        return own(object, slot, type, ret);
+    QtPrivate::QSlotObjectBase* const handedOver = new HandedOverSlot(slot);
+    return postedUnseen(object, type, [&] { return own(object, handedOver, type, ret); });
+}
+
+bool QMetaObject::invokeMethod(QObject* object, const char* member, Qt::ConnectionType type, QGenericReturnArgument ret,
+                               QGenericArgument a0, QGenericArgument a1, QGenericArgument a2, QGenericArgument a3,
+                               QGenericArgument a4, QGenericArgument a5, QGenericArgument a6, QGenericArgument a7,
+                               QGenericArgument a8, QGenericArgument a9)
+{
+    using Own = bool (*)(QObject*, const char*, Qt::ConnectionType, QGenericReturnArgument, QGenericArgument,
+                         QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument,
+                         QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument);
+    static const auto own = qtOwn<Own>("_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22"
+                                       "QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_");
+    return postedUnseen(object, type,
+                        [&] { return own(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9); });
+}
+
+bool QMetaMethod::invoke(QObject* object, Qt::ConnectionType type, QGenericReturnArgument ret, QGenericArgument a0,
+                         QGenericArgument a1, QGenericArgument a2, QGenericArgument a3, QGenericArgument a4,
+                         QGenericArgument a5, QGenericArgument a6, QGenericArgument a7, QGenericArgument a8,
+                         QGenericArgument a9) const
+{
+    using Own = bool (*)(const QMetaMethod*, QObject*, Qt::ConnectionType, QGenericReturnArgument, QGenericArgument,
+                         QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument,
+                         QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument);
+    static const auto own = qtOwn<Own>("_ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22"
+                                       "QGenericReturnArgument16QGenericArgumentS5_S5_S5_S5_S5_S5_S5_S5_S5_");
+    return postedUnseen(object, type,
+                        [&] { return own(this, object, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9); });
 }
 
 void QCoreApplication::removePostedEvents(QObject* receiver, int eventType)

@@ -75,7 +75,13 @@ public:
         client.m_get.m_news = m_news;
         client.switchState(&client.m_get);
     }
-    const NewsPtr& news() const { return m_news; }
+    // Dropped with the queue (stopped, a new connection, a language switch):
+    // the request ends here unanswered.
+    void onDropped() override
+    {
+        if (NewsPtr news = std::move(m_news))
+            static_cast<NewsClient&>(m_client).bodyMissed(news);
+    }
 
 private:
     NewsPtr m_news;
@@ -324,7 +330,22 @@ void NewsClient::StateGet::onBlockReceived(std::list<std::string>& lines)
 void NewsClient::StateGet::onExit(State* next)
 {
     BlockReadState::onExit(next);
+    // Left before the answer came (a fault, a time-out, a stop): the request
+    // ends unanswered.
+    NewsPtr news = std::move(m_news);
     m_news.reset();
+    if (news)
+        newsClient(m_owner).bodyMissed(news);
+}
+
+// ---- StateStopped
+
+void NewsClient::StateStopped::onEnter(State* previous)
+{
+    StateDisconnected::onEnter(previous);
+    // Stopped, the client runs no job until it is started again, which may
+    // be long (offline): what waits ends now.
+    m_owner.jobQueue().clear();
 }
 
 // ---- NewsClient
@@ -406,10 +427,16 @@ void NewsClient::getNewsBody(const NewsPtr& news)
 {
     if (!news || !news->hasBody() || news->isBodyLoaded())
         return;
-    QMutexLocker lock(&jobQueue().mutex());
-    addJobStop();
-    addJobGet(news);
-    addJobSmartStar();
+    {
+        QMutexLocker lock(&jobQueue().mutex());
+        addJobStop();
+        addJobGet(news);
+        addJobSmartStar();
+    }
+    // A stopped client drops its queue as it stops; a request that came
+    // after is dropped here, not left to wait for the next start.
+    if (currentState() == m_disconnectedState)
+        jobQueue().clear();
 }
 
 void NewsClient::soft_restart()
@@ -418,11 +445,7 @@ void NewsClient::soft_restart()
     // What an earlier sequence still has queued would ask for the old
     // language's headlines first: the new sequence replaces it. A body
     // request dropped with it is reported, as any request that ends unanswered.
-    std::list<std::shared_ptr<Job>> dropped;
-    dropped.swap(jobQueue().jobs());
-    for (const std::shared_ptr<Job>& job : dropped)
-        if (const auto* get = dynamic_cast<const JobGet*>(job.get()))
-            bodyMissed(get->news());
+    jobQueue().clear();
     addJobStop();
     addInitialJobs();
 }

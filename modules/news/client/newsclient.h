@@ -54,7 +54,9 @@ public:
         // GUI thread for the panel; the body is stored before this is called.
         virtual void onNewsBodyReceived(const NewsPtr& news) = 0;
         // A body request that ended without a body: the answer named another
-        // headline, or the request was dropped because the body was no longer wanted.
+        // headline, the connection failed, timed out or stopped before the
+        // answer, the request was dropped with the queue, or the body was no
+        // longer wanted. Any thread; the body may have come by another request.
         virtual void onNewsBodyMissed(const NewsPtr&) {}
         // Worker thread: false while the owner still has too many streamed
         // lines to carry out; the client then leaves the socket unread, so
@@ -115,6 +117,13 @@ public:
         bool processData(fx_common::FxInDataStream& stream) override;
         void onUnknown(Tokens& tokens, TokenIterator& cursor, const std::string& line) override;
     };
+    // Stopping drops what is queued: nothing runs until the next start.
+    class StateStopped : public StateDisconnected
+    {
+    public:
+        using StateDisconnected::StateDisconnected;
+        void onEnter(State* previous) override;
+    };
     class StateGet : public BlockReadState
     {
     public:
@@ -138,6 +147,7 @@ public:
     ~NewsClient() override;
 
     // Any thread: STOP, GET and a STAR when nothing else waits, queued together.
+    // Asked of a stopped client, the request is reported missed at once.
     void getNewsBody(const NewsPtr& news);
     void soft_restart();
     virtual void addInitialJobs();
@@ -191,7 +201,7 @@ protected:
     std::unique_ptr<QObject> m_guiContext;
 
 public:
-    StateDisconnected m_disconnected;
+    StateStopped m_disconnected;
     StateConnected m_connecting;
     StateError m_error;
     StateLogin m_login;

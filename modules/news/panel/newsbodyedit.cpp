@@ -126,6 +126,9 @@ void CFxTextEdit::contextMenuEvent(QContextMenuEvent* event)
 namespace fx_news {
 
 const char* const CNewsBodyEdit::NEWS_DELEMITER = "------------------------------";
+const char* const CNewsBodyEdit::BODY_MISSED_KEY = "N0060";
+const char* const CNewsBodyEdit::BODY_MISSED_TEXT =
+    "The text of this news item could not be loaded. Open the headline again to retry.";
 
 // ---- CNewsBodyEdit
 
@@ -148,6 +151,7 @@ void CNewsBodyEdit::setNews(const std::shared_ptr<News>& news)
 {
     QMutexLocker locker(&m_lock);
     m_news = news;
+    m_missed = false;
     draw();
 }
 
@@ -158,6 +162,18 @@ void CNewsBodyEdit::updateBody(const std::shared_ptr<News>& news)
         return;
     draw();
     scrollToTop();
+}
+
+void CNewsBodyEdit::showBodyMissed(const std::shared_ptr<News>& news)
+{
+    QMutexLocker locker(&m_lock);
+    if (!news || news != m_news || !news->hasBody())
+        return;
+    const bool loaded = news->isBodyLoaded();
+    m_missed = !loaded;
+    draw();
+    if (loaded)
+        scrollToTop();
 }
 
 void CNewsBodyEdit::updateNewsText()
@@ -185,7 +201,8 @@ void CNewsBodyEdit::draw()
         cursor.insertBlock();
         cursor.insertText(QString::fromLatin1(NEWS_DELEMITER));
         cursor.insertBlock();
-        cursor.insertText(translated("N0015", "Wait, loading..."));
+        cursor.insertText(m_missed ? translated(BODY_MISSED_KEY, BODY_MISSED_TEXT)
+                                   : translated("N0015", "Wait, loading..."));
     } else {
         cursor.insertBlock();
         cursor.insertText(QString::fromLatin1(NEWS_DELEMITER));

@@ -51,12 +51,19 @@ class CNewsBodyEdit : public CFxTextEdit
 
 public:
     static const char* const NEWS_DELEMITER;
+    static const char* const BODY_MISSED_KEY;
+    static const char* const BODY_MISSED_TEXT;
 
     CNewsBodyEdit(const std::shared_ptr<CNewsSkin>& skin, QWidget* parent, const char* name = nullptr);
 
     void setNews(const std::shared_ptr<News>& news);
     // Redraws only for the headline shown (the same object).
     void updateBody(const std::shared_ptr<News>& news);
+    // The body asked for the headline shown (the same object) did not come:
+    // the view stops waiting and says so, or shows the body when it is
+    // stored after all. Opening the headline again asks anew.
+    void showBodyMissed(const std::shared_ptr<News>& news);
+    bool bodyMissed() const { return m_missed; }
     void updateNewsText();
     void scrollToTop();
     void setWordWrap(bool on);
@@ -72,6 +79,8 @@ private:
 
     std::shared_ptr<CNewsSkin> m_skin;
     std::shared_ptr<News> m_news;
+    // The request for the shown headline's body ended without it.
+    bool m_missed = false;
     QMutex m_lock;
 };
 

@@ -157,6 +157,12 @@ public:
         if (m_panel)
             m_panel->onNewsBodyReceived(news);
     }
+    void onNewsBodyMissed(const NewsPtr& news) override
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_panel)
+            m_panel->onNewsBodyMissed(news);
+    }
     bool takesLines() const override
     {
         QMutexLocker locker(&m_lock);
@@ -244,6 +250,16 @@ class CNewsWidget::OnNewsBodyReceivedEvent : public NewsWidgetEvent
 public:
     OnNewsBodyReceivedEvent(CNewsWidget* target, const NewsPtr& news) : NewsWidgetEvent(target), m_news(news) {}
     void doWork() override { m_target->onNewsBodyReceived_PE(m_news); }
+
+private:
+    NewsPtr m_news;
+};
+
+class CNewsWidget::OnNewsBodyMissedEvent : public NewsWidgetEvent
+{
+public:
+    OnNewsBodyMissedEvent(CNewsWidget* target, const NewsPtr& news) : NewsWidgetEvent(target), m_news(news) {}
+    void doWork() override { m_target->onNewsBodyMissed_PE(m_news); }
 
 private:
     NewsPtr m_news;
@@ -458,6 +474,12 @@ void CNewsWidget::clearNews()
     // must not bring it back after a switch, refresh or restart.
     if (m_body)
         m_body->setNews(nullptr);
+    // The preview window keeps its headline. What was on its way to it may
+    // have gone with the queued results a switch or restart drops: a body
+    // stored meanwhile is shown, else the window stops waiting and says so.
+    QMutexLocker locker(&m_bodyWidgetLock);
+    if (m_bodyWidget)
+        m_bodyWidget->m_lpEdit->showBodyMissed(m_bodyWidget->m_lpEdit->news());
 }
 
 void CNewsWidget::setServers(const std::shared_ptr<ServerList>& servers)
@@ -683,6 +705,12 @@ void CNewsWidget::onNewsBodyReceived(const NewsPtr& news)
     DeliveryObject::spostEvent(new OnNewsBodyReceivedEvent(this, news));
 }
 
+void CNewsWidget::onNewsBodyMissed(const NewsPtr& news)
+{
+    if (news)
+        DeliveryObject::spostEvent(new OnNewsBodyMissedEvent(this, news));
+}
+
 void CNewsWidget::onNewsOpened(const std::shared_ptr<News>& news, bool window)
 {
     DeliveryObject::spostEvent(new OnNewsOpenedEvent(this, window, news));
@@ -746,6 +774,17 @@ void CNewsWidget::onNewsBodyReceived_PE(const NewsPtr& news)
     m_body->updateBody(news);
 }
 
+void CNewsWidget::onNewsBodyMissed_PE(const NewsPtr& news)
+{
+    {
+        QMutexLocker locker(&m_bodyWidgetLock);
+        if (m_bodyWidget)
+            m_bodyWidget->m_lpEdit->showBodyMissed(news);
+    }
+    if (m_body)
+        m_body->showBodyMissed(news);
+}
+
 void CNewsWidget::onNewsOpened_PE(const NewsPtr& news, bool window)
 {
     if (!news)
@@ -761,8 +800,12 @@ void CNewsWidget::onNewsOpened_PE(const NewsPtr& news, bool window)
         m_body->setNews(news);
         m_body->setWordWrap(m_wrapBody);
     }
-    if (news->hasBody() && !news->isBodyLoaded() && m_client)
+    if (!news->hasBody() || news->isBodyLoaded())
+        return;
+    if (m_client)
         m_client->getNewsBody(news);
+    else
+        onNewsBodyMissed_PE(news);
 }
 
 void CNewsWidget::showBodyWidget(const std::shared_ptr<News>& news)

@@ -120,6 +120,7 @@ public:
     void addHistoryNews(const std::string& language, const std::string& line) override;
     void addNews(const std::string& language, const std::string& line) override;
     void onNewsBodyReceived(const NewsPtr& news) override;
+    void onNewsBodyMissed(const NewsPtr& news) override;
     // Headline lines handed to the GUI thread and not yet carried out: the
     // connection stops reading at this many, so a fast server cannot grow
     // the event queue (state and body notices are never held back).
@@ -130,6 +131,9 @@ public:
     // ---- what the events do on the GUI thread
     void addNews_PE(const std::string& language, const std::string& line, bool history);
     void onNewsBodyReceived_PE(const NewsPtr& news);
+    // A request for the body of this headline ended without it: the views
+    // that wait for it say so (or show the body, if another request brought it).
+    void onNewsBodyMissed_PE(const NewsPtr& news);
     void onNewsOpened_PE(const NewsPtr& news, bool window);
 
     int languageNumber() const { return m_language; }
@@ -163,6 +167,7 @@ private:
     class OnConnectedEvent;
     class OnDisconnectedEvent;
     class OnNewsBodyReceivedEvent;
+    class OnNewsBodyMissedEvent;
     class OnNewsOpenedEvent;
 
     void changeParamSkin(const mwiSkinDate& skin);

@@ -336,7 +336,55 @@ private slots:
         QCOMPARE(stream.bufferedSize(), 8000u);
     }
 
-    // A line that cannot fit the stream's maximum drops the connection.
+    // With cutting on, a line longer than the buffer is read as its head; the
+    // rest up to its line end is dropped however it arrives, the lines after
+    // it are read whole, and the buffer never holds more than its maximum.
+    void overlongLineCut_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("long line, then a short one")
+            << QList<QByteArray>{"0123456789abcdefXYZ\r\nok\r\n"} << QStringList{"0123456789abcdef", "ok"};
+        QTest::newRow("long line in pieces")
+            << QList<QByteArray>{"0123456789", "abcdefghij", "klmnopqrstuvwxyz", "!\r", "\nok\r\n"}
+            << QStringList{"0123456789abcdef", "ok"};
+        QTest::newRow("line end split after the cut")
+            << QList<QByteArray>{"0123456789abcdefgh\r", "\nok\r\n"} << QStringList{"0123456789abcdef", "ok"};
+        QTest::newRow("CR last of a full buffer, its LF next")
+            << QList<QByteArray>{"0123456789abcde\r", "\nok\r\n"} << QStringList{"0123456789abcde", "ok"};
+        QTest::newRow("CR last of a full buffer that ends nothing")
+            << QList<QByteArray>{"0123456789abcde\r", "X\r\nok\r\n"} << QStringList{"0123456789abcde", "ok"};
+        QTest::newRow("line as long as the buffer")
+            << QList<QByteArray>{"0123456789abcdef\r\nok\r\n"} << QStringList{"0123456789abcdef", "ok"};
+        QTest::newRow("two long lines in a row")
+            << QList<QByteArray>{"0123456789abcdefXYZ\r\nABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n", "ok\r\n"}
+            << QStringList{"0123456789abcdef", "ABCDEFGHIJKLMNOP", "ok"};
+        QTest::newRow("rest of the line long after")
+            << QList<QByteArray>{QByteArray(40, 'a'), QByteArray(700, 'b'), QByteArray(3000, 'c') + "\r\nok\r\n"}
+            << QStringList{QString(16, 'a'), "ok"};
+    }
+    void overlongLineCut()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        Pair pair;
+        FxInDataStream stream(*pair.socket, FxInDataStream::LineMode, 16, 16, 16, 16, false);
+        stream.setCutLongLines(true);
+        QStringList read;
+        for (const QByteArray& piece : pieces) {
+            pair.send(piece);
+            while (stream.isLineAvaliable()) {
+                std::string out;
+                QVERIFY(stream.readTo(out) > 0);
+                read << QString::fromStdString(out);
+                QVERIFY(stream.bufferedSize() <= 16u);
+            }
+            QVERIFY(stream.bufferedSize() <= 16u);
+        }
+        QTEST(read, "lines");
+        QCOMPARE(stream.holdsWork(), false);
+    }
+
+    // Without cutting, a line that cannot fit the stream's maximum drops the connection.
     void overlongLineFails()
     {
         Pair pair;

@@ -36,6 +36,7 @@ public:
     int extraHisnLines = 0; // lines beyond the count asked
     QMap<QByteArray, QByteArray> bodies; // GET id -> the block's three lines
     std::function<QByteArray(const QByteArray&)> custom; // an answer, or empty for the default
+    QList<QByteArray> unanswered; // commands the server takes and never answers
 
     // Observations
     QList<QByteArray> lines;
@@ -91,6 +92,8 @@ private slots:
 
     QByteArray answer(const QByteArray& line)
     {
+        if (unanswered.contains(line))
+            return QByteArray();
         if (custom) {
             const QByteArray scripted = custom(line);
             if (!scripted.isEmpty())

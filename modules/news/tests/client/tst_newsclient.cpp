@@ -482,6 +482,112 @@ private slots:
         QVERIFY(received.startsWith(QString::fromLatin1("eng|" + head)));
     }
 
+    // Lines longer than the client reads, in the opening headlines, in the
+    // stream and as a body: each is cut, the connection stays, and the
+    // headlines after a long one come as ever.
+    void overlongLinesKeepTheConnection()
+    {
+        ScriptedNewsServer server;
+        const QByteArray longTitle(200 * 1024, 'L');
+        server.headlines << "0000000003 10:02:00 01/03/2010 0 0 After"
+                         << "0000000002 10:01:00 01/03/2010 0 0 " + longTitle
+                         << "0000000001 10:00:00 01/03/2010 0 0 Before";
+        server.bodies.insert("42", "0000000042\r\n\r\n" + QByteArray(1024 * 1024, 'b') + "\r\n");
+        startClient({RemoteAddress("127.0.0.1", server.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 1 && client->isStreaming(), 10000);
+        const int cut = 4 + int(NewsClient::MAX_LINE_BYTES);
+        const QStringList history = owner().historyLines();
+        QCOMPARE(history.size(), 3);
+        QCOMPARE(history[0], QStringLiteral("eng|0000000003 10:02:00 01/03/2010 0 0 After"));
+        QCOMPARE(history[1].size(), cut);
+        QVERIFY(history[1].startsWith("eng|0000000002 10:01:00 01/03/2010 0 0 LLL"));
+        QCOMPARE(history[2], QStringLiteral("eng|0000000001 10:00:00 01/03/2010 0 0 Before"));
+
+        server.sendToAll("0000000004 11:00:00 01/03/2010 0 0 " + longTitle +
+                         "\r\n0000000005 11:01:00 01/03/2010 0 0 Next\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedCount(), 2, 10000);
+        const QStringList streamed = owner().streamedLines();
+        QCOMPARE(streamed[0].size(), cut);
+        QVERIFY(streamed[0].startsWith("eng|0000000004 11:00:00 01/03/2010 0 0 LLL"));
+        QCOMPARE(streamed[1], QStringLiteral("eng|0000000005 11:01:00 01/03/2010 0 0 Next"));
+
+        fx_news::NewsContainer store("eng", fx_news::NewsContainer::PANEL);
+        const NewsPtr news = headline(store, "0000000042 12:30:00 05/03/2010 1 1 Long body");
+        client->getNewsBody(news);
+        QTRY_COMPARE_WITH_TIMEOUT(owner().bodyTexts().size(), 1, 10000);
+        QVERIFY(news->isBodyLoaded());
+        QCOMPARE(news->getBody(), QString(fx_news::News::MAX_BODY, QLatin1Char('b')));
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 2 && client->isStreaming(), 10000);
+        // The stream goes on after the long body.
+        server.sendToAll("0000000006 11:02:00 01/03/2010 0 0 Later\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(owner().streamedCount(), 3, 10000);
+        QCOMPARE(owner().streamedLines().last(), QStringLiteral("eng|0000000006 11:02:00 01/03/2010 0 0 Later"));
+        QCOMPARE(server.connections, 1);
+        QCOMPARE(owner().disconnected.load(), 0);
+        QCOMPARE(owner().missed.load(), 0);
+    }
+
+    // A body request ends in the body or in the owner's "missed", whatever
+    // way the server fails it: it is never dropped unsaid. Asked again once
+    // the server answers, the body comes.
+    void bodyRequestEndsWhenTheServerFails_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("connection closed while the body is awaited") << "closeAtGet";
+        QTest::newRow("connection closed while the request is queued") << "closeAtStop";
+        QTest::newRow("body answer times out") << "timeout";
+        QTest::newRow("client stopped while the request is queued") << "stopAtStop";
+        QTest::newRow("client stopped while the body is awaited") << "stopAtGet";
+        QTest::newRow("asked while stopped") << "stopped";
+        QTest::newRow("language switch while the request is queued") << "switchAtStop";
+    }
+    void bodyRequestEndsWhenTheServerFails()
+    {
+        QFETCH(QString, fault);
+        fx_news::newsTimings().commandsTimeout = 60;
+        fx_news::newsTimings().bodyTimeout = fault == "timeout" ? 1 : 60;
+        ScriptedNewsServer server;
+        server.bodies.insert("42", "0000000042\r\n\r\nthe body\r\n");
+        if (fault.endsWith("AtStop"))
+            server.unanswered << "STOP";
+        else
+            server.unanswered << "GET 42";
+        startClient({RemoteAddress("127.0.0.1", server.port())});
+        QTRY_VERIFY_WITH_TIMEOUT(server.count("STAR") == 1 && client->isStreaming(), 10000);
+        fx_news::NewsContainer store("eng", fx_news::NewsContainer::PANEL);
+        const NewsPtr news = headline(store, "0000000042 12:30:00 05/03/2010 1 1 With body");
+
+        if (fault == "stopped") {
+            client->stop();
+            QTRY_VERIFY_WITH_TIMEOUT(!client->isConnected(), 10000);
+        }
+        client->getNewsBody(news);
+        if (fault.endsWith("AtStop"))
+            QTRY_COMPARE_WITH_TIMEOUT(server.count("STOP"), 1, 10000);
+        if (fault.endsWith("AtGet") || fault == "timeout")
+            QTRY_COMPARE_WITH_TIMEOUT(server.count("GET 42"), 1, 10000);
+        if (fault.startsWith("close"))
+            server.closeAll();
+        if (fault.startsWith("stopAt"))
+            client->stop();
+        if (fault.startsWith("switch"))
+            client->soft_restart();
+        QTRY_COMPARE_WITH_TIMEOUT(owner().missed.load(), 1, 15000);
+        QVERIFY(!news->isBodyLoaded());
+        QVERIFY(owner().bodyTexts().isEmpty());
+
+        server.unanswered.clear();
+        // The switch's sequence waits behind the unanswered STOP.
+        if (fault.startsWith("switch"))
+            server.closeAll();
+        if (fault.startsWith("stop"))
+            client->start();
+        QTRY_VERIFY_WITH_TIMEOUT(server.connections == 2 && client->isStreaming(), 15000);
+        client->getNewsBody(news);
+        QTRY_COMPARE_WITH_TIMEOUT(owner().bodyTexts(), QStringList{"the body"}, 10000);
+        QCOMPARE(owner().missed.load(), 1);
+    }
+
     // A language switch while the opening sequence still waits for the
     // option list: the list of the old options still matches, the old
     // sequence's remaining requests are dropped, and the connection stays.

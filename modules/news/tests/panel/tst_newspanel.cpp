@@ -802,6 +802,47 @@ private slots:
         QVERIFY(view.textCursor().hasSelection());
     }
 
+    // A body that did not come: the view showing that headline stops
+    // waiting and says so; opened again it waits again; a body stored after
+    // all is shown.
+    void bodyViewMissed()
+    {
+        start();
+        auto skin = std::make_shared<CNewsSkin>();
+        NewsContainer store("eng", NewsContainer::PANEL);
+        CNewsBodyEdit view(skin, nullptr);
+        const QString minus(30, QLatin1Char('-'));
+        const QString notice = QString::fromLatin1(CNewsBodyEdit::BODY_MISSED_TEXT);
+        const NewsPtr pending = store.createNews(line(2, "11:00:00", false, true, "Pending"));
+        view.setNews(pending);
+        QCOMPARE(view.toPlainText(), pending->getFullTitle() + "\n" + minus + "\nWait, loading...");
+        // Another object with the same identifier changes nothing.
+        NewsContainer other("eng", NewsContainer::PANEL);
+        const NewsPtr twin = other.createNews(line(2, "11:00:00", false, true, "Pending"));
+        view.showBodyMissed(twin);
+        QVERIFY(view.toPlainText().endsWith("Wait, loading..."));
+        QVERIFY(!view.bodyMissed());
+        view.showBodyMissed(pending);
+        QCOMPARE(view.toPlainText(), pending->getFullTitle() + "\n" + minus + "\n" + notice);
+        QVERIFY(view.bodyMissed());
+        view.setNews(pending);
+        QVERIFY(view.toPlainText().endsWith("Wait, loading..."));
+        view.showBodyMissed(pending);
+        pending->setBody("came after all");
+        view.updateBody(pending);
+        QCOMPARE(view.toPlainText(), pending->getFullTitle() + "\n\ncame after all");
+        // Missed with its body stored meanwhile by another request: the body shows.
+        const NewsPtr second = store.createNews(line(3, "12:00:00", false, true, "Second"));
+        view.setNews(second);
+        second->setBody("stored meanwhile");
+        view.showBodyMissed(second);
+        QCOMPARE(view.toPlainText(), second->getFullTitle() + "\n\nstored meanwhile");
+        const NewsPtr plain = store.createNews(line(4, "13:00:00", false, false, "No body"));
+        view.setNews(plain);
+        view.showBodyMissed(plain);
+        QCOMPARE(view.toPlainText(), plain->getFullTitle() + "\n" + minus);
+    }
+
     void menuTexts()
     {
         CFxTextEdit edit(nullptr);
@@ -911,6 +952,85 @@ private slots:
         topList(panel)->onItemOpened(second, true);
         QTest::qWait(0);
         QCOMPARE(server->count("GET 2"), 1);
+    }
+
+    // Opening a headline whose body does not come ends in the view saying
+    // so, whatever way the request failed; opened again once the server
+    // answers, the body shows.
+    void bodyNotLoadedIsTold_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("answer for another headline, preview window") << "another" << true;
+        QTest::newRow("answer for another headline, preview panel") << "another" << false;
+        QTest::newRow("connection closed before the answer") << "closed" << true;
+        QTest::newRow("game mode switched before the answer") << "restart" << true;
+        QTest::newRow("opened offline") << "offline" << true;
+    }
+    void bodyNotLoadedIsTold()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, window);
+        start();
+        fx_news::newsTimings().commandsTimeout = 60;
+        fx_news::newsTimings().bodyTimeout = 60;
+        server->headlines << QByteArray(line(2, "11:00:00", true, true, "Second").c_str());
+        if (fault == "another")
+            server->bodies.insert("2", "0000000077\r\n\r\nnot this one\r\n");
+        else
+            server->unanswered << "GET 2";
+        CNewsWidget* panel = makePanel();
+        QVERIFY(panel);
+        mwiSetStateConnect state{1};
+        if (fault == "offline") {
+            live(panel, line(2, "11:00:00", true, true, "Second"));
+        } else {
+            online = 1;
+            module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(server->count("STAR") == 1 && panel->client()->isStreaming(), 15000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(topList(panel)->topLevelItemCount(), 1, 15000);
+        QTreeWidgetItem* row = topList(panel)->topLevelItem(0);
+        const auto view = [&]() -> CNewsBodyEdit* {
+            if (!window)
+                return panel->previewPanel();
+            return panel->previewWindow() ? panel->previewWindow()->m_lpEdit : nullptr;
+        };
+        topList(panel)->onItemOpened(row, window);
+        QTRY_VERIFY_WITH_TIMEOUT(view() && view()->news(), 10000);
+        if (fault == "closed" || fault == "restart")
+            QTRY_COMPARE_WITH_TIMEOUT(server->count("GET 2"), 1, 10000);
+        if (fault == "closed")
+            server->closeAll();
+        if (fault == "restart") {
+            TransportConfig servers;
+            std::memset(&servers, 0, sizeof(servers));
+            for (TransportServer& news : servers.news) {
+                std::strcpy(news.host, "127.0.0.1");
+                news.port = server->port();
+            }
+            FXEvent event;
+            std::memset(&event, 0, sizeof(event));
+            event.code = GAME_MODE_OFF;
+            event.payload = &servers;
+            module->ReceiveMessageWrap(module.get(), CORE_RECIVE_EVENT, reinterpret_cast<FX_WPARAM>(&event), 0);
+        }
+        const QString notice = QString::fromLatin1(CNewsBodyEdit::BODY_MISSED_TEXT);
+        QTRY_VERIFY_WITH_TIMEOUT(view()->toPlainText().endsWith(notice), 15000);
+        QVERIFY(view()->toPlainText().startsWith(view()->news()->getFullTitle()));
+        QVERIFY(view()->bodyMissed());
+
+        server->unanswered.clear();
+        server->bodies.insert("2", "0000000002\r\n\r\nthe body\r\n");
+        if (fault == "offline") {
+            online = 1;
+            module->ReceiveMessageWrap(module.get(), MWI_SET_STATE_CONNECT, reinterpret_cast<FX_WPARAM>(&state), 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(panel->client()->isStreaming(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(topList(panel)->topLevelItemCount(), 1, 15000);
+        topList(panel)->onItemOpened(topList(panel)->topLevelItem(0), window);
+        QTRY_VERIFY_WITH_TIMEOUT(view()->toPlainText().endsWith("the body"), 15000);
+        QVERIFY(!view()->bodyMissed());
     }
 
     // The lists emptied (a language switch, a refresh, a restart), a body that
