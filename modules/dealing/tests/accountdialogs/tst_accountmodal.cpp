@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
@@ -228,6 +229,55 @@ private slots:
         if (answer != QLatin1String("reconnect"))
             QVERIFY(dealerReconnects());
         QCOMPARE(s->bodiesOf(164).last(), loginBody(nextLogin.toLatin1().constData()));
+    }
+
+    // The dealer line logs in again while the change waits, and again and
+    // again while the "connection lost" box stands unanswered in its own
+    // loop: one box, and the dialog waits no more.
+    void passwordChangeBoxOnceAcrossLogins()
+    {
+        int boxes = 0;
+        bool loggedInAgain = false;
+        dealing::setModalRunner([&](QDialog& dialog) {
+            if (auto* message = qobject_cast<CMyFormMessage*>(&dialog)) {
+                shown << Shown{message->status(), message->code(), message->text(), message->browser()->toPlainText()};
+                const bool first = boxes++ == 0;
+                QPointer<CMyFormMessage> box(message);
+                QTimer::singleShot(0, message, [&, box, first] {
+                    if (first)
+                        loggedInAgain = dealerReconnects() && dealerReconnects();
+                    if (box)
+                        box->accept();
+                });
+                return message->exec();
+            }
+            QTimer::singleShot(0, &dialog, [this, &dialog] {
+                insideOk = inside && inside(dialog);
+                if (!insideOk && dialog.isVisible())
+                    dialog.done(-5);
+            });
+            return dialog.exec();
+        });
+        inside = [&](QDialog& dialog) {
+            auto& d = static_cast<CMyChangePassword&>(dialog);
+            QTest::keyClicks(d.currentEdit(), QStringLiteral("secret"));
+            QTest::keyClicks(d.newEdit(), QStringLiteral("n3w"));
+            QTest::keyClicks(d.confirmEdit(), QStringLiteral("n3w"));
+            QTest::mouseClick(d.changeButton(), Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return s->bodiesOf(161).size() == 1; }, 5000))
+                return false;
+            if (!dealerReconnects())
+                return false;
+            return QTest::qWaitFor([&] { return !d.isVisible(); }, 30000);
+        };
+        form->ChangePasswordDlg();
+        QVERIFY(insideOk);
+        QVERIFY(loggedInAgain);
+        QCOMPARE(boxes, 1);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().code, 400);
+        QCOMPARE(s->bodiesOf(161).size(), 1);
+        QVERIFY(s->session->IsLoginPassword(QStringLiteral("secret")));
     }
 
     // The typed or pasted password is trimmed and cut to 20 characters.
