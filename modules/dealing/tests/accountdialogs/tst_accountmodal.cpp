@@ -366,6 +366,57 @@ private slots:
         QVERIFY(!shown.first().shownText.contains(QStringLiteral("Event code")));
     }
 
+    // The dealer gone (both connections dropped, the logins on the new ones
+    // unanswered): a change pressed is told that nothing was sent, the
+    // dialog stays for a later try, and nothing reaches the dealer.
+    void changeWhileTheDealerIsAway_data()
+    {
+        QTest::addColumn<int>("packet");
+        QTest::newRow("password") << 161;
+        QTest::newRow("balance") << 162;
+    }
+    void changeWhileTheDealerIsAway()
+    {
+        QFETCH(int, packet);
+        s->session->userInfo().accountKind = 1;
+        QSignalSpy dataLost(&s->session->connection(), SIGNAL(DataDisconnect()));
+        QSignalSpy dealerLost(&s->session->connection(), SIGNAL(DealerDisconnect()));
+        s->dealer->Close(RoleData);
+        s->dealer->Close(RoleDealer);
+        QVERIFY(QTest::qWaitFor([&] { return !dataLost.isEmpty() && !dealerLost.isEmpty(); }, 5000));
+        inside = [&](QDialog& dialog) {
+            if (packet == 161) {
+                auto& d = static_cast<CMyChangePassword&>(dialog);
+                QTest::keyClicks(d.currentEdit(), QStringLiteral("secret"));
+                QTest::keyClicks(d.newEdit(), QStringLiteral("n3w"));
+                QTest::keyClicks(d.confirmEdit(), QStringLiteral("n3w"));
+                QTest::mouseClick(d.changeButton(), Qt::LeftButton);
+            } else {
+                auto& d = static_cast<CMyChangeDeposit&>(dialog);
+                QTest::keyClicks(d.amountEdit(), QStringLiteral("70000000"));
+                QTest::mouseClick(d.changeButton(), Qt::LeftButton);
+            }
+            if (!QTest::qWaitFor([&] { return shown.size() == 1; }, 5000))
+                return false;
+            const bool stays = dialog.isVisible();
+            dialog.reject();
+            return stays;
+        };
+        if (packet == 161)
+            form->ChangePasswordDlg();
+        else
+            form->ChangeDepoForVirt();
+        QVERIFY(insideOk);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral("No connection with the dealer: nothing was sent.")),
+                 qPrintable(shown.first().text));
+        // The session dials again and sends its logins: nothing else.
+        QVERIFY(QTest::qWaitFor([&] { return s->bodiesOf(141).size() >= 2 && s->bodiesOf(164).size() >= 2; },
+                                15000));
+        QCoreApplication::processEvents();
+        QVERIFY(s->bodiesOf(packet).isEmpty());
+    }
+
     // The proposed balance: 100 per trading unit plus the current losses,
     // at least 1000, with the money sign placed by the language.
     void depositProposal_data()
