@@ -2,6 +2,7 @@
 
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/moneyfield.h"
@@ -151,6 +152,8 @@ void CMyChangeDeposit::StartChangeDepo()
             return;
         double amount = 0;
         if (!m_amount->readAmount(&amount) || amount < 0 || amount > MaxDeposit || !m_session || m_state == sdWaiting)
+            return;
+        if (dealing::RefuseUnreachable(m_session, this) || m_state == sdWaiting)
             return;
         m_pending = float(amount);
         SetState(sdWaiting);

@@ -1,6 +1,7 @@
 #include "modules/dealing/account/mychangepassword.h"
 
 #include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/dealinghost.h"
@@ -176,6 +177,8 @@ void CMyChangePassword::StartChangePasst()
     dealing::Guarded("CMyChangePassword::StartChangePasst", [this] {
         if (!m_session || m_state != spReady)
             return;
+        if (dealing::RefuseUnreachable(m_session, this))
+            return;
         const QString current = m_current->text().trimmed();
         const QString next = m_new->text().trimmed();
         if (!m_session->IsLoginPassword(current)) {
@@ -229,19 +232,24 @@ void CMyChangePassword::PasswordChangeFailed(int code, const QString& text, int 
 }
 
 // The dealer connection logged in again while the change was on its way:
-// whether it was made is unknown.
+// whether it was made is unknown, and its answer will not come on the new
+// login. The dialog stops waiting first, and tells after the login's signal
+// has returned: a line that keeps dropping and logging in again while the
+// box stands gives no second box.
 void CMyChangePassword::ReInitDeal()
 {
     dealing::Guarded("CMyChangePassword::ReInitDeal", [this] {
         if (m_state != spWaiting)
             return;
-        CMyFormMessage form(m_session, FMS_ERROR, 400,
-                            dealing::Text("EX0391",
-                                          "While processing the transaction the connection with the server "
-                                          "was lost. Check the result of this transaction in the report."),
-                            QString(), this);
-        dealing::runModal(form);
-        reject();
+        forgetPending();
+        SetState(TestText() ? spReady : spIncomplete);
+        dealing::TellConnectionLater(this, [this] {
+            dealing::ShowConnectionLost(m_session, this,
+                                        dealing::Text("EX0391", "While processing the transaction the connection "
+                                                                "with the server was lost. Check the result of "
+                                                                "this transaction in the report."));
+            reject();
+        });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "modules/dealing/account/accountevents.h"
 #include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/dealinghost.h"
@@ -154,7 +155,7 @@ void CNFAChagePassword::clickedBtnOk()
             m_password->setFocus();
             return;
         }
-        if (m_session) {
+        if (m_session && !dealing::RefuseUnreachable(m_session, this)) {
             m_pending.fill(QChar(0));
             m_pending = password;
             m_session->ChangePasswordNFA(m_pending.toLocal8Bit().constData());

@@ -5,6 +5,7 @@
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/accounttexts.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/confirmpagekit.h"
 #include "modules/dealing/deal/liveprice.h"
 #include "modules/dealing/deal/formmessage.h"
@@ -14,7 +15,6 @@
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/dealingservices.h"
-#include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsevents.h"
@@ -480,14 +480,13 @@ void BaseCloseDeal::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
+// Shown after the connection's signal has returned: the reconnection and
+// the next login go on while it stands.
 void BaseCloseDeal::ShowLostConnectionForm()
 {
-    CMyFormMessage form(m_session, FMS_ERROR, 400,
-                        dealing::Text("EX0392",
-                                      "While processing the transaction the connection with the server was lost. "
-                                      "Check the result of this transaction in the trading report."),
-                        QString());
-    dealing::runModal(form);
+    dealing::TellConnectionLater(this, [this] {
+        dealing::ShowConnectionLost(m_session, nullptr, dealing::ConnectionLostText());
+    });
 }
 
 void BaseCloseDeal::ReInitDeal()

@@ -7,7 +7,7 @@
 #include "modkit/text/helpers.h"
 #include "modkit/ui/desktophelpers.h"
 #include "modules/dealing/deal/accounttexts.h"
-#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/qspinbox.h"
 #include "modules/dealing/deal/tevoframe.h"
@@ -1023,16 +1023,15 @@ void BaseDeal::MessNotWorkingTime(const QString& text, int code)
     }
 }
 
+// Idle at once, the box after the connection's signal has returned: the
+// reconnection and the next login go on while it stands.
 void BaseDeal::ShowConnectionLost()
 {
     SetStateDeal(DS_IDLE);
     m_requestSent = 0;
-    CMyFormMessage form(m_session, FMS_ERROR, 400,
-                        dealing::Text("EX0392",
-                                      "While processing the transaction the connection with the server was "
-                                      "lost. Check the result of this transaction in the trading report."),
-                        QString());
-    dealing::runModal(form);
+    dealing::TellConnectionLater(this, [this] {
+        dealing::ShowConnectionLost(m_session, nullptr, dealing::ConnectionLostText());
+    });
 }
 
 bool BaseDeal::refuseUntoldAmount()

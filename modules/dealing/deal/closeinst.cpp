@@ -1,6 +1,7 @@
 #include "modules/dealing/deal/closeinst.h"
 
 #include "modkit/text/helpers.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/instantclient.h"
 #include "modules/dealing/deal/liveprice.h"
@@ -145,11 +146,12 @@ bool QuarneCloseInst::GetPrice()
     m_dealData.range = m_anyPrice->isChecked() ? uint16_t(0xFFFF) : uint16_t(m_rangeSpin->value());
     m_dealData.takeProfit = {0, 0};
     m_dealData.stopLoss = {0, 0};
-    // A controller that is busy or not yet ready sent nothing: there is no
-    // request to wait for, to cancel or to end by reconnecting.
+    // A controller that runs another deal sent nothing: there is no request
+    // to wait for, to cancel or to end by reconnecting.
     if (!m_controller->MakeDeal(m_dealData, WDO_CLOSE, true)) {
         m_dealData.InitData();
         PrepareRtForDeal();
+        dealing::TellDealUnderWay(m_session, this);
         return false;
     }
     SetStateDeal(DS_WAIT_PRICE);
@@ -221,7 +223,7 @@ void QuarneCloseInst::PriceTypeChanged(bool)
 void QuarneCloseInst::StartOperation()
 {
     try {
-        if (m_dealState == DS_IDLE)
+        if (m_dealState == DS_IDLE && !dealing::RefuseUnreachable(m_session, this))
             GetPrice();
     } catch (...) {
         logThrow("StartOperation");
@@ -329,8 +331,8 @@ void QuarneCloseInst::DisconnectDlS()
             ShowAnswerAwaited(true);
             return;
         }
-        ShowLostConnectionForm();
         SetStateDeal(DS_IDLE);
+        ShowLostConnectionForm();
         CPositionNlf position;
         ChangeQuote(GetWorkInstrument(position));
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/confirmclosepage.h"
 #include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/offerclock.h"
 #include "modules/dealing/deal/tevoframe.h"
@@ -201,13 +202,14 @@ void MyClosePos::StartOperation()
         if (m_dealState == DS_IDLE && offerPlaceHeld())
             return;
         if (m_dealState == DS_IDLE) {
-            GetPrice();
+            if (!dealing::RefuseUnreachable(m_session, this))
+                GetPrice();
         } else if (m_dealState == DS_PRICE_OFFERED) {
             // A click after the offer's time would only bring the dealer's
             // refusal.
             if (m_offerClock && m_offerClock->expired())
                 offerRanOut();
-            else
+            else if (!dealing::RefuseUnreachable(m_session, this))
                 BuySellOperation();
         }
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/confirmclosepage.h"
 #include "modules/dealing/deal/confirmdealpage.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/requotedialog.h"
 #include "modules/dealing/dealingtimings.h"
@@ -63,7 +64,9 @@ void ExInstantClient::DisconnectAll()
 
 bool ExInstantClient::MakeDeal(const deal_data::CDealData& data, WORK_DEAL_OPEARTION operation, bool requoteFlag)
 {
-    if (m_state != WS_FREE)
+    // Handed to a connection that is down, the request would wait in its
+    // slot and be replaced, unsent, by the next login.
+    if (m_state != WS_FREE || !dealing::DealerReachable(m_session))
         return false;
     m_state = WS_DEAL;
     m_deal = data;
@@ -236,18 +239,18 @@ void ExInstantClient::PositionRequote(const requote::CRequoteData& requote)
     }
 }
 
+// A lost connection, or a reconnection attempt that failed, is no deal
+// under way: whether the dealer can be reached has one answer
+// (dealing::DealerReachable), which MakeDeal and every dialog ask before
+// anything is sent.
 void ExInstantClient::DisconnectDlS()
 {
     try {
         // The request went out on the dealer connection: its answer may
         // still come, and no second request may go out before it. The
         // dealer's new login (authorizationOk) ends the wait.
-        if (m_state == WS_DEAL) {
-            if (m_requote)
-                m_requote->SetState(gui::RequoteDialog::WS_DISCONNECTED);
-            return;
-        }
-        m_state = WS_BUSY;
+        if (m_state == WS_DEAL && m_requote)
+            m_requote->SetState(gui::RequoteDialog::WS_DISCONNECTED);
     } catch (...) {
         logThrow("DisconnectDlS");
     }

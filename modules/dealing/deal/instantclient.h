@@ -29,7 +29,7 @@ public:
     enum WorkState : int32_t {
         WS_FREE = 0,
         WS_DEAL = 1, // a request of this controller runs
-        WS_BUSY = 2, // the dealer is not ready or another dialog holds the server
+        WS_BUSY = 2, // not logged in to the dealer yet, or another dialog holds the server
     };
 
     // Neither is owned; both must outlive the controller. A null one throws
@@ -40,8 +40,9 @@ public:
     void ConnectAll();
     void DisconnectAll();
 
-    // Starts an instant request (190) when the controller is free; false,
-    // with nothing sent and nothing changed, otherwise. The requote flag is
+    // Starts an instant request (190) when the controller is free and the
+    // dealer can be reached; false, with nothing sent and nothing changed,
+    // otherwise. The requote flag is
     // handed to the requote dialog (true from the close dialog).
     bool MakeDeal(const deal_data::CDealData& data, WORK_DEAL_OPEARTION operation, bool requoteFlag);
     // The cancel request (197) and the wait for the dealer's end of it; a

@@ -6,6 +6,7 @@
 #include "modules/dealing/deal/confirmlimitpage.h"
 #include "modules/dealing/deal/confirmpagekit.h"
 #include "modules/dealing/deal/liveprice.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/waitelement.h"
@@ -577,6 +578,8 @@ void CMyLimitDialog::WorkOperation()
             return;
         if (refuseUnusableLimits())
             return;
+        if (dealing::RefuseUnreachable(m_session, this))
+            return;
         m_workInstrument = instrument;
         double takeProfit = 0;
         double stopLoss = 0;
@@ -729,12 +732,11 @@ void CMyLimitDialog::DisconnectDlS()
         if (m_dealState != DS_WAIT)
             return;
         SetStateDeal(DS_IDLE);
-        CMyFormMessage form(m_session, FMS_ERROR, 400,
-                            dealing::Text("EX0392",
-                                          "While processing the transaction the connection with the server was lost. "
-                                          "Check the result of this transaction in the trading report."),
-                            QString());
-        dealing::runModal(form);
+        // After the connection's signal has returned: the reconnection goes
+        // on while the box stands.
+        dealing::TellConnectionLater(this, [this] {
+            dealing::ShowConnectionLost(m_session, nullptr, dealing::ConnectionLostText());
+        });
     } catch (...) {
         logThrow("DisconnectDlS");
     }

@@ -4,6 +4,7 @@
 #include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/deal/confirmclosepage.h"
 #include "modules/dealing/deal/confirmdealpage.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/offerclock.h"
@@ -148,6 +149,8 @@ void CMyQuarneDeal::StartOperation()
             return;
         const int before = m_dealState;
         if (m_dealState == DS_IDLE) {
+            if (dealing::RefuseUnreachable(m_session, this))
+                return;
             GetPrice();
         } else if (m_dealState == DS_PRICE_OFFERED) {
             // A click after the offer's time would only bring the dealer's
@@ -156,6 +159,8 @@ void CMyQuarneDeal::StartOperation()
                 offerRanOut();
                 return;
             }
+            if (dealing::RefuseUnreachable(m_session, this))
+                return;
             BuyOperation();
         }
         // The deal is under way only when the press sent its request: a

@@ -2,6 +2,7 @@
 
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/accounttexts.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/instantclient.h"
 #include "modules/dealing/deal/liveprice.h"
@@ -294,9 +295,9 @@ void CMyQuarneDealInst::GetLimitDataInst(idsLimit& takeProfit, idsLimit& stopLos
     level(m_slOff, m_slEditor, stopLoss);
 }
 
-// A request the controller does not take (it is busy or the dealer is not
-// ready) leaves the dialog idle: nothing was sent, so there is nothing to
-// wait for or cancel.
+// A request that does not go out (the dealer cannot be reached, or the
+// controller runs another deal) leaves the dialog idle, and the trader told:
+// nothing was sent, so there is nothing to wait for or cancel.
 void CMyQuarneDealInst::GetPrice()
 {
     if (refuseUntoldAmount())
@@ -305,6 +306,8 @@ void CMyQuarneDealInst::GetPrice()
         return;
     // What the range box did not take is told before the range is sent.
     if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range")))
+        return;
+    if (dealing::RefuseUnreachable(m_session, this))
         return;
     CInstrument* instrument = GetWorkIntsrument();
     if (dealing::RefuseDeadPrice(m_session, this, instrument))
@@ -328,6 +331,7 @@ void CMyQuarneDealInst::GetPrice()
     if (!accepted) {
         dealproto::LogMessage(QStringLiteral("Instant request not taken in <CMyQuarneDealInst::GetPrice>"), 0);
         m_workOperation = WDO_NONE;
+        dealing::TellDealUnderWay(m_session, this);
         return;
     }
     SetStateDeal(DS_WAIT_PRICE);

@@ -2,6 +2,7 @@
 
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/accounttexts.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/waitelement.h"
@@ -326,6 +327,10 @@ void RequoteDialog::StartOperation()
 {
     try {
         if (m_state != WS_OFFER)
+            return;
+        // The offer stands until its time runs out: the trader may press
+        // again once the connection is back.
+        if (dealing::RefuseUnreachable(m_session, this))
             return;
         m_priceTimer->stop();
         m_state = WS_SENT;

@@ -5,6 +5,7 @@
 #include "modkit/ui/desktophelpers.h"
 #include "modules/dealing/deal/basedealparam.h"
 #include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/waitelement.h"
@@ -357,6 +358,10 @@ void CStartReport::StartReport()
             dealing::runModal(box);
             return;
         }
+        // Handed to a connection that is down, the request would be replaced
+        // by the next login and the dialog would wait for nothing.
+        if (dealing::RefuseUnreachable(m_session, this))
+            return;
         double from = 0, to = 0;
         GetDateForPascal(from, to);
         m_sentType = m_session->dataProtocol() < 2 ? 157 : 200;

@@ -1,6 +1,7 @@
 #include "modules/dealing/window/addmoneydlg.h"
 
 #include "modkit/text/helpers.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/moneyfield.h"
 #include "modules/dealing/dealinghost.h"
@@ -130,6 +131,8 @@ void AddMoneyDlg::StartAddDepo()
                                        dealing::Text("EXL008", "Nothing was sent."));
             return;
         }
+        if (dealing::RefuseUnreachable(m_session.data(), this) || !m_session || m_state == sdWaiting || m_ending)
+            return;
         const double balance = double(float(m_session->userInfo().balance));
         m_requested = float(roundFloat(amount + balance, 2));
         m_session->ChangeVirtualDepo(m_requested);

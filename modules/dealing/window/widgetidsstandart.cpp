@@ -9,6 +9,7 @@
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/deal/closeinst.h"
 #include "modules/dealing/deal/closepos.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/instantclient.h"
 #include "modules/dealing/deal/limitdialog.h"
@@ -1297,6 +1298,8 @@ void CWidgetIdsStandart::SwitchDealType()
         if (editor->rangeButton()->isChecked() &&
             editor->rangeBox()->refuseUntold(m_session.get(), this, dealing::Text("EX0458", "Market range")))
             return;
+    if (dealing::RefuseUnreachable(m_session.get(), this))
+        return;
     const bool waiting = dealWaits();
     const int dealTypeBefore = m_session->marketRanges().dealType;
     {

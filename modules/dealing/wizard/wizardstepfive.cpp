@@ -3,14 +3,13 @@
 #include "modules/dealing/connection/connectsession.h"
 #include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/deal/confirmpagekit.h"
-#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/dealingtimings.h"
-#include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
@@ -272,19 +271,17 @@ void WizardStepFive::ReInitDeal()
 
 // A new dealer login: the confirmation went out on the connection before it,
 // and its answer will not come on this one. Waiting on would hold the wizard,
-// and every other dealing dialog with it, until the session ends.
+// and every other dealing dialog with it, until the session ends. The box
+// comes after the login's signal has returned, so the login goes on.
 void WizardStepFive::answerLost()
 {
     SetStateDeal(Idle);
     m_confirmSent = 0;
     if (m_frame)
         m_frame->setDealBusy(false);
-    CMyFormMessage form(m_session, FMS_ERROR, 400,
-                        dealing::Text("EX0392",
-                                      "While processing the transaction the connection with the server was lost. "
-                                      "Check the result of this transaction in the trading report."),
-                        QString(), this);
-    dealing::runModal(form);
+    dealing::TellConnectionLater(this, [this] {
+        dealing::ShowConnectionLost(m_session, this, dealing::ConnectionLostText());
+    });
 }
 
 void WizardStepFive::showAnswerAwaited()

@@ -1,14 +1,13 @@
 #include "modules/dealing/wizard/wizardstepfiveinstant.h"
 
 #include "modules/dealing/deal/accounttexts.h"
-#include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/instantclient.h"
 #include "modules/dealing/deal/liveprice.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/dealinghost.h"
-#include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
@@ -18,7 +17,6 @@
 #include "modkit/text/helpers.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QTimer>
 
 #include <cmath>
@@ -99,7 +97,7 @@ void WizardStepFiveInstant::ChangeQuote(const CInstrument* instrument)
 void WizardStepFiveInstant::StartOperation()
 {
     try {
-        if (m_dealState == Idle)
+        if (m_dealState == Idle && !dealing::RefuseUnreachable(m_session, this))
             GetPrice();
     } catch (...) {
         logThrow("StartOperation");
@@ -117,9 +115,9 @@ void WizardStepFiveInstant::GetPrice()
     m_deal.setOperation(0);
     fillDealFromParams();
     m_deal.range = 5;
-    // The controller runs one deal at a time: busy with another dialog's,
-    // it sends nothing, and the page must not wait for an answer that
-    // belongs to no deal of its own.
+    // The controller runs one deal at a time: busy with another one, it
+    // sends nothing, and the page must not wait for an answer that belongs
+    // to no deal of its own.
     if (!m_client->MakeDeal(m_deal, WDO_OPEN, false)) {
         dealproto::LogMessage(QStringLiteral("Deal not sent, the instant controller is busy, in "
                                              "<WizardStepFiveInstant::GetPrice>"),
@@ -211,28 +209,22 @@ void WizardStepFiveInstant::RequoteDialog()
     }
 }
 
-void WizardStepFiveInstant::connectionLost(bool idleFirst)
+// Idle at once (the controller still holds the deal, so nothing goes out
+// twice), the box after the connection's signal has returned: the
+// reconnection and the next login go on while it stands.
+void WizardStepFiveInstant::connectionLost()
 {
-    if (idleFirst)
-        SetStateDeal(Idle);
-    QPointer<WizardStepFiveInstant> self(this);
-    CMyFormMessage form(m_session, FMS_ERROR, 400,
-                        dealing::Text("EX0392",
-                                      "While processing the transaction the connection with the server was lost. "
-                                      "Check the result of this transaction in the trading report."),
-                        QString(), this);
-    dealing::runModal(form);
-    if (!self || idleFirst)
-        return;
     SetStateDeal(Idle);
-    ChangeQuote(m_params.instrument);
+    dealing::TellConnectionLater(this, [this] {
+        dealing::ShowConnectionLost(m_session, this, dealing::ConnectionLostText());
+    });
 }
 
 void WizardStepFiveInstant::DisconnectDlS()
 {
     try {
         if (m_dealState == Waiting)
-            connectionLost(false);
+            connectionLost();
     } catch (...) {
         logThrow("DisconnectDlS");
     }
@@ -242,7 +234,7 @@ void WizardStepFiveInstant::DisconnectDlS()
 // tell, so it is never sent a second time by itself.
 void WizardStepFiveInstant::dealerReconnected()
 {
-    connectionLost(true);
+    connectionLost();
 }
 
 void WizardStepFiveInstant::SetStateDeal(int state)

@@ -47,7 +47,7 @@ protected:
     void showWidget() override;
 
 private:
-    void connectionLost(bool idleFirst);
+    void connectionLost();
 
     ExInstantClient* m_client;
     CTevoFrameLabel* m_requested = nullptr;

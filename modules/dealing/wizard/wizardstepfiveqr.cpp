@@ -3,6 +3,7 @@
 #include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/deal/basedeal.h"
 #include "modules/dealing/deal/confirmdealpage.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/offerclock.h"
@@ -88,7 +89,8 @@ void WizardStepFiveQR::StartOperation()
         if (m_dealState == Idle && offerPlaceHeld())
             return;
         if (m_dealState == Idle) {
-            GetPrice();
+            if (!dealing::RefuseUnreachable(m_session, this))
+                GetPrice();
         } else if (m_dealState == PriceOffered) {
             // A confirmation after the offer's time would only bring the
             // dealer's refusal, or a deal the trader no longer saw offered.
@@ -96,7 +98,8 @@ void WizardStepFiveQR::StartOperation()
                 offerRanOut();
                 return;
             }
-            BuyOperation();
+            if (!dealing::RefuseUnreachable(m_session, this))
+                BuyOperation();
         }
     } catch (...) {
         logThrow("StartOperation");

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
@@ -230,6 +231,55 @@ private slots:
         QCOMPARE(s->bodiesOf(164).last(), loginBody(nextLogin.toLatin1().constData()));
     }
 
+    // The dealer line logs in again while the change waits, and again and
+    // again while the "connection lost" box stands unanswered in its own
+    // loop: one box, and the dialog waits no more.
+    void passwordChangeBoxOnceAcrossLogins()
+    {
+        int boxes = 0;
+        bool loggedInAgain = false;
+        dealing::setModalRunner([&](QDialog& dialog) {
+            if (auto* message = qobject_cast<CMyFormMessage*>(&dialog)) {
+                shown << Shown{message->status(), message->code(), message->text(), message->browser()->toPlainText()};
+                const bool first = boxes++ == 0;
+                QPointer<CMyFormMessage> box(message);
+                QTimer::singleShot(0, message, [&, box, first] {
+                    if (first)
+                        loggedInAgain = dealerReconnects() && dealerReconnects();
+                    if (box)
+                        box->accept();
+                });
+                return message->exec();
+            }
+            QTimer::singleShot(0, &dialog, [this, &dialog] {
+                insideOk = inside && inside(dialog);
+                if (!insideOk && dialog.isVisible())
+                    dialog.done(-5);
+            });
+            return dialog.exec();
+        });
+        inside = [&](QDialog& dialog) {
+            auto& d = static_cast<CMyChangePassword&>(dialog);
+            QTest::keyClicks(d.currentEdit(), QStringLiteral("secret"));
+            QTest::keyClicks(d.newEdit(), QStringLiteral("n3w"));
+            QTest::keyClicks(d.confirmEdit(), QStringLiteral("n3w"));
+            QTest::mouseClick(d.changeButton(), Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return s->bodiesOf(161).size() == 1; }, 5000))
+                return false;
+            if (!dealerReconnects())
+                return false;
+            return QTest::qWaitFor([&] { return !d.isVisible(); }, 30000);
+        };
+        form->ChangePasswordDlg();
+        QVERIFY(insideOk);
+        QVERIFY(loggedInAgain);
+        QCOMPARE(boxes, 1);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().code, 400);
+        QCOMPARE(s->bodiesOf(161).size(), 1);
+        QVERIFY(s->session->IsLoginPassword(QStringLiteral("secret")));
+    }
+
     // The typed or pasted password is trimmed and cut to 20 characters.
     void passwordLength()
     {
@@ -314,6 +364,57 @@ private slots:
         QCOMPARE(shown.first().text, formText);
         // The refusal's text without an event code.
         QVERIFY(!shown.first().shownText.contains(QStringLiteral("Event code")));
+    }
+
+    // The dealer gone (both connections dropped, the logins on the new ones
+    // unanswered): a change pressed is told that nothing was sent, the
+    // dialog stays for a later try, and nothing reaches the dealer.
+    void changeWhileTheDealerIsAway_data()
+    {
+        QTest::addColumn<int>("packet");
+        QTest::newRow("password") << 161;
+        QTest::newRow("balance") << 162;
+    }
+    void changeWhileTheDealerIsAway()
+    {
+        QFETCH(int, packet);
+        s->session->userInfo().accountKind = 1;
+        QSignalSpy dataLost(&s->session->connection(), SIGNAL(DataDisconnect()));
+        QSignalSpy dealerLost(&s->session->connection(), SIGNAL(DealerDisconnect()));
+        s->dealer->Close(RoleData);
+        s->dealer->Close(RoleDealer);
+        QVERIFY(QTest::qWaitFor([&] { return !dataLost.isEmpty() && !dealerLost.isEmpty(); }, 5000));
+        inside = [&](QDialog& dialog) {
+            if (packet == 161) {
+                auto& d = static_cast<CMyChangePassword&>(dialog);
+                QTest::keyClicks(d.currentEdit(), QStringLiteral("secret"));
+                QTest::keyClicks(d.newEdit(), QStringLiteral("n3w"));
+                QTest::keyClicks(d.confirmEdit(), QStringLiteral("n3w"));
+                QTest::mouseClick(d.changeButton(), Qt::LeftButton);
+            } else {
+                auto& d = static_cast<CMyChangeDeposit&>(dialog);
+                QTest::keyClicks(d.amountEdit(), QStringLiteral("70000000"));
+                QTest::mouseClick(d.changeButton(), Qt::LeftButton);
+            }
+            if (!QTest::qWaitFor([&] { return shown.size() == 1; }, 5000))
+                return false;
+            const bool stays = dialog.isVisible();
+            dialog.reject();
+            return stays;
+        };
+        if (packet == 161)
+            form->ChangePasswordDlg();
+        else
+            form->ChangeDepoForVirt();
+        QVERIFY(insideOk);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral("No connection with the dealer: nothing was sent.")),
+                 qPrintable(shown.first().text));
+        // The session dials again and sends its logins: nothing else.
+        QVERIFY(QTest::qWaitFor([&] { return s->bodiesOf(141).size() >= 2 && s->bodiesOf(164).size() >= 2; },
+                                15000));
+        QCoreApplication::processEvents();
+        QVERIFY(s->bodiesOf(packet).isEmpty());
     }
 
     // The proposed balance: 100 per trading unit plus the current losses,

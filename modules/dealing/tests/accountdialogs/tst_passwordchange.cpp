@@ -40,6 +40,20 @@ class TestPasswordChange : public QObject
             return QByteArray();
         return s->bodiesOf(164).last();
     }
+    // The dealer answers that login as a dealing server does: the session
+    // can send to it again.
+    bool dealerAnswersTheLogin()
+    {
+        s->dealer->Send(RoleDealer, 192, LoginAnswer(7, 2, 0x20));
+        const QList<QPair<int, QByteArray>> deal = {{172, Version(1, 2, 3, 46)},
+                                                    {206, {}},
+                                                    {185, MarketRanges(-1, 0, -1, 0, 99)},
+                                                    {208, QByteArray(1, char(8))},
+                                                    {207, {}}};
+        for (const auto& f : deal)
+            s->dealer->Send(RoleDealer, f.first, f.second);
+        return QTest::qWaitFor([&] { return s->session->initState().IsInit(); }, 5000);
+    }
 
 private slots:
     void init()
@@ -65,6 +79,7 @@ private slots:
     void confirmedChangeIsTheNextLogin()
     {
         QCOMPARE(relogin(), loginBody("secret"));
+        QVERIFY(dealerAnswersTheLogin());
         CMyChangePassword dialog(s->session.get(), nullptr);
         dialog.currentEdit()->setText(QStringLiteral("secret"));
         dialog.newEdit()->setText(QStringLiteral("n3w"));

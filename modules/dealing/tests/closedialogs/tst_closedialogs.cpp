@@ -662,8 +662,10 @@ private slots:
         if (!form)
             return;
         emit session()->DealerServerIsConnect();
-        QCOMPARE(shown.size(), 1);
+        // Idle at once; the box after the login's signal has returned.
         QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(shown.isEmpty());
+        QTRY_COMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, QStringLiteral("CMyFormMessage"));
         QCOMPARE(shown[0].code, 400);
         QCOMPARE(shown[0].text,

@@ -657,10 +657,12 @@ private slots:
         QVERIFY(dialog.answerAwaited());
         QCOMPARE(client->GetState(), ExInstantClient::WS_DEAL);
         emit session()->DealerServerIsConnect();
-        QCOMPARE(modals->shown.size(), 1);
+        // Idle at once; the box after the login's signal has returned.
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(modals->shown.isEmpty());
+        QTRY_COMPARE(modals->shown.size(), 1);
         QCOMPARE(modals->shown[0].code, 400);
         QCOMPARE(modals->shown[0].text, LostConnection);
-        QCOMPARE(dialog.dealState(), int(DS_IDLE));
         QCOMPARE(client->GetState(), ExInstantClient::WS_FREE);
         dealer().Send(RoleData, 209, Positions209({{Eur, 0.1}}));
         QTRY_COMPARE(int(session()->getDataPos().live().size()), 1);

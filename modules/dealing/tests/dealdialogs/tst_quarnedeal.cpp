@@ -1512,7 +1512,10 @@ private slots:
         QVERIFY(dialog.answerAwaited());
         QVERIFY(dialog.isVisible());
         emit fx.session()->DealerServerIsConnect();
-        QCOMPARE(fx.runs.size(), 1);
+        // Idle at once; the box after the login's signal has returned.
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(fx.runs.isEmpty());
+        QTRY_COMPARE(fx.runs.size(), 1);
         QCOMPARE(fx.runs[0].className, QStringLiteral("CMyFormMessage"));
         QCOMPARE(fx.runs[0].code, 400);
         QCOMPARE(fx.runs[0].text,

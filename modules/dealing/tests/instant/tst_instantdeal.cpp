@@ -1178,7 +1178,7 @@ private slots:
             QVERIFY(up.wait(5000));
         }
         QTRY_COMPARE(dialog->dealState(), int(DS_IDLE));
-        QCOMPARE(shownOf(QStringLiteral("form")).size(), 1);
+        QTRY_COMPARE(shownOf(QStringLiteral("form")).size(), 1);
         QCOMPARE(shownOf(QStringLiteral("form"))[0].code, 400);
         QVERIFY(shownOf(QStringLiteral("form"))[0].text.startsWith(
             QStringLiteral("While processing the transaction the connection with the server was lost.")));

@@ -1090,10 +1090,13 @@ private slots:
         openOn(1);
         QVERIFY(sendAndWait());
         emit session()->connection().DataDisconnect();
-        QCOMPARE(shown.size(), 1);
+        // Idle at once; the box after the signal has returned, so that the
+        // connection's restart is never held by it.
+        QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
+        QVERIFY(shown.isEmpty());
+        QTRY_COMPARE(shown.size(), 1);
         QCOMPARE(shown[0].code, 400);
         QVERIFY(shown[0].text.startsWith(QStringLiteral("While processing the transaction the connection")));
-        QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
     }
 
     void notWorkingTimeReachesTheWindowOnlyWhileWaiting()

@@ -986,8 +986,10 @@ private slots:
         script.pageClass = QStringLiteral("CMyFormMessage");
         runner->setScript(script);
         emit session()->DealerServerIsConnect();
-        QCOMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
+        // Idle at once; the box after the login's signal has returned.
         QCOMPARE(five()->dealState(), 0);
+        QVERIFY(runner->shown.isEmpty());
+        QTRY_COMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
         QVERIFY(settled());
         QCOMPARE(logged->bodiesOf(190).size(), 1);
     }
