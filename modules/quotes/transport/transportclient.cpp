@@ -79,9 +79,9 @@ void AbstractTransportClient::skipRestOfLongLine()
 void AbstractTransportClient::logSkippedLine()
 {
     if (auto* module = dynamic_cast<CQuoteFeedModule*>(GetModule()))
-        module->ShowLogInfo(1, 4,
-                            QStringLiteral("Quotes : a line longer than %1 bytes from the server is skipped")
-                                .arg(int(MaxLineLength)));
+        module->ShowLogInfo(
+            1, 4,
+            QStringLiteral("Quotes : a line longer than %1 bytes from the server is skipped").arg(int(MaxLineLength)));
 }
 
 void AbstractTransportClient::dropReceivedBytes()

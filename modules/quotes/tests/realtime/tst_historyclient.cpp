@@ -243,8 +243,8 @@ private slots:
         LineScriptServer server;
         QVERIFY(server.listen());
         server.listLines = "EUR M Euro Middle 5\r\n";
-        server.historyLines = "EUR M M5 12:05:00 15/12/2026 1.1 1.3 1.0 1.2 10\r\n" +
-            QByteArray(200 * 1024, 'x') + "\r\nEUR M M5 12:10:00 15/12/2026 1.2 1.4 1.1 1.3 11\r\n";
+        server.historyLines = "EUR M M5 12:05:00 15/12/2026 1.1 1.3 1.0 1.2 10\r\n" + QByteArray(200 * 1024, 'x') +
+            "\r\nEUR M M5 12:10:00 15/12/2026 1.2 1.4 1.1 1.3 11\r\n";
         RemoteSession session(quick());
         session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
         HistoryClient client(module, session);

@@ -491,14 +491,13 @@ private slots:
         QTest::newRow("1 MB line, reads longer than the cap") << around << cap + 5000 << false << ab;
         QTest::newRow("1 MB line, one read") << around << around.size() << false << ab;
         QTest::newRow("1 MB line, odd reads") << around << 1999 << false << ab;
-        const QByteArray justOver = QByteArray(cap - 1, 'y') + "\r\n";
-        QTest::newRow("one byte over the cap, socket reads") << "OK a\r\n" + justOver + "OK b\r\n" << 2048 << false
-                                                             << ab;
-        QTest::newRow("one byte over the cap, one read")
-            << "OK a\r\n" + justOver + "OK b\r\n" << justOver.size() + 14 << false << ab;
+        const QByteArray justOver = "OK a\r\n" + QByteArray(cap - 1, 'y') + "\r\nOK b\r\n";
+        QTest::newRow("one byte over the cap, socket reads") << justOver << 2048 << false << ab;
+        QTest::newRow("one byte over the cap, one read") << justOver << justOver.size() << false << ab;
         const QByteArray longest = QByteArray(cap - 2, 'z') + "\r\n";
-        QTest::newRow("line as long as the cap is kept")
-            << "OK a\r\n" + longest + "OK b\r\n" << 2048 << false << QList<QByteArray>{"OK a\r\n", longest, "OK b\r\n"};
+        const QList<QByteArray> withLongest = {"OK a\r\n", longest, "OK b\r\n"};
+        QTest::newRow("line as long as the cap is kept") << "OK a\r\n" + longest + "OK b\r\n"
+                                                         << 2048 << false << withLongest;
         QTest::newRow("1 MB line while a compressed answer is looked for") << around << 2048 << true << ab;
         const QByteArray packed = bz2("EUR M D 00:00:00 27/05/2009 1 2 0.5 1.5 10\r\n.\r\n");
         QTest::newRow("compressed answer right after the long line")
