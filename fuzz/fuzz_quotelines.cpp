@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (input.remaining_bytes() > 0) {
         const std::string piece = input.ConsumeRandomLengthString(8192);
         client.pushData(piece.data(), int(piece.size()));
-        // A pending line never grows past the cap: the connection fails first.
+        // A pending line never grows past the cap: an over-long one is dropped as it arrives.
         FUZZ_REQUIRE(client.packet().size() <= quotes::AbstractTransportClient::MaxLineLength + 8192);
     }
     return 0;

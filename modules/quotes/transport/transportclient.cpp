@@ -8,6 +8,7 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quotes {
@@ -32,7 +33,9 @@ void AbstractTransportClient::onDataReceived()
 
 bool AbstractTransportClient::consumePacket()
 {
-    if (!m_packet.isPacketReady())
+    if (m_skippingLine)
+        skipRestOfLongLine();
+    if (m_skippingLine || !m_packet.isPacketReady())
         return true;
     const unsigned drops = m_drops;
     const int used = processPackage(m_packet.data(), m_packet.size());
@@ -40,14 +43,51 @@ bool AbstractTransportClient::consumePacket()
     if (drops != m_drops)
         return false;
     m_packet.releaseData(used);
-    if (m_packet.size() > MaxLineLength)
-        throw ClientBaseException("line too long");
+    if (m_packet.size() > MaxLineLength) {
+        // Whole lines left mean the client's state takes none: they would
+        // pile up for good.
+        if (std::memchr(m_packet.data(), '\n', size_t(m_packet.size())))
+            throw ClientBaseException("lines not taken");
+        startSkippingLongLine();
+    }
     return true;
+}
+
+void AbstractTransportClient::startSkippingLongLine()
+{
+    logSkippedLine();
+    m_skippingLine = true;
+    skipRestOfLongLine();
+}
+
+void AbstractTransportClient::skipRestOfLongLine()
+{
+    const char* data = m_packet.data();
+    const int size = m_packet.size();
+    const void* end = size > 0 ? std::memchr(data, '\n', size_t(size)) : nullptr;
+    if (end) {
+        m_packet.releaseData(int(static_cast<const char*>(end) - data) + 1);
+        m_skippingLine = false;
+        return;
+    }
+    // While a compressed answer is looked for, the last two bytes stay: they
+    // may begin its header, whose rest is still to come.
+    const int kept = m_marker == ScanForStream ? std::min(size, 2) : 0;
+    m_packet.releaseData(size - kept);
+}
+
+void AbstractTransportClient::logSkippedLine()
+{
+    if (auto* module = dynamic_cast<CQuoteFeedModule*>(GetModule()))
+        module->ShowLogInfo(
+            1, 4,
+            QStringLiteral("Quotes : a line longer than %1 bytes from the server is skipped").arg(int(MaxLineLength)));
 }
 
 void AbstractTransportClient::dropReceivedBytes()
 {
     m_packet.clear();
+    m_skippingLine = false;
     ++m_drops;
 }
 
@@ -87,7 +127,7 @@ void AbstractTransportClient::pushData(const char* data, int length)
     } catch (const ZipExcetion&) {
         // A broken compressed answer is dropped; the connection goes on.
     } catch (const ClientBaseException&) {
-        // An over-long line: the connection cannot be trusted any more.
+        // Lines that no state takes grew beyond the cap.
         onError();
     } catch (const FxSocketException&) {
         onError();
@@ -106,8 +146,12 @@ int AbstractTransportClient::processPackage(const char* data, int length)
         int size = 0;
         if (getLenOneString(data + used, length - used, size, '\n') != 0)
             break;
-        if (size > MaxLineLength)
-            throw ClientBaseException("line too long");
+        if (size > MaxLineLength) {
+            // Skipped alone: the lines after it are read as ever.
+            logSkippedLine();
+            used += size;
+            continue;
+        }
         if (!handleLine(data + used, size))
             break;
         used += size;
@@ -126,6 +170,7 @@ bool AbstractTransportClient::checkProxyAnswer()
 void AbstractTransportClient::onConnected()
 {
     m_clientState = 1;
+    m_skippingLine = false;
     {
         QMutexLocker lock(&m_jobMutex);
         inicReportData(&m_report);

@@ -43,8 +43,10 @@ public:
 class AbstractTransportClient : public ClientBase
 {
 public:
-    // A line longer than this (or a partial line that grows beyond it) fails
-    // the connection: a peer that never sends LF must not grow memory forever.
+    // A line longer than this (or a partial line that grows beyond it) is
+    // skipped alone: its bytes are dropped up to its LF as they arrive, so a
+    // peer that never sends LF does not grow memory, and the lines after it
+    // are read as ever. No line of the protocol comes near it.
     enum { MaxLineLength = 64 * 1024 };
     enum Marker { Plain = 0, ScanForStream = 1, StreamFound = 2 };
 
@@ -83,7 +85,8 @@ protected:
     // Consumes complete lines of data and answers the count consumed; the
     // default cuts lines and hands each to handleLine.
     virtual int processPackage(const char* data, int length);
-    // One line with its LF; false stops the cutting (the line stays).
+    // One line with its LF; false stops the cutting (the line stays). A line
+    // longer than MaxLineLength never comes here.
     virtual bool handleLine(const char* line, int length) = 0;
     // Forgets the bytes of the connection that is gone.
     void dropReceivedBytes();
@@ -102,8 +105,16 @@ protected:
 
 private:
     unsigned m_drops = 0;
+    // The head of an over-long line was dropped; its rest, up to its LF, is
+    // dropped as it arrives.
+    bool m_skippingLine = false;
     // false when a line failed the connection (its bytes are gone).
     bool consumePacket();
+    // Drops the buffered rest of the line being skipped.
+    void skipRestOfLongLine();
+    // Starts skipping the partial line that fills the packet.
+    void startSkippingLongLine();
+    void logSkippedLine();
 };
 
 } // namespace quotes

@@ -235,6 +235,44 @@ private slots:
         client.stopConnection();
     }
 
+    // A history answer with an over-long line (200 KB) among its candles: the
+    // line is skipped alone, the answer carries the candles around it, and
+    // the connection is not dropped for it.
+    void longLineAmongCandles()
+    {
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        server.historyLines = "EUR M M5 12:05:00 15/12/2026 1.1 1.3 1.0 1.2 10\r\n" + QByteArray(200 * 1024, 'x') +
+            "\r\nEUR M M5 12:10:00 15/12/2026 1.2 1.4 1.1 1.3 11\r\n";
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        HistoryClient client(module, session);
+        client.setCredentials("anonymous", "957");
+        const coreDataRequest asked = request('I', 5, kFrom, kTo, 42);
+        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
+        client.addJobForHist(&requester, &asked);
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        fast.busyWaitMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        QTRY_COMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().second.count, 2);
+        QCOMPARE(answers.first().second.tag, 42);
+        const auto* candles = reinterpret_cast<const fxtrCandle*>(points.first().constData());
+        QCOMPARE(candles[0].high, 1.3f);
+        QCOMPARE(candles[1].high, 1.4f);
+        // One request, one connection, asked once.
+        QCOMPARE(server.sockets.size(), 1);
+        QCOMPARE(server.received.value(0).count("HIST\r\n"), 1);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+    }
+
     // A line that fails the connection ends the reading of its chunk: the
     // lines behind it belong to the connection that is gone.
     void failingLineFollowedByMoreLines_data()

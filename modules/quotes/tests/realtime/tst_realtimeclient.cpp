@@ -548,6 +548,96 @@ private slots:
         client.stopConnection();
     }
 
+    // One over-long line from the server (200 KB, far beyond any line of the
+    // protocol) is skipped alone: the connection is kept, no subscriber hears
+    // that prices stopped, and the quote after it is shown.
+    void longLineBetweenQuotes_data()
+    {
+        QTest::addColumn<QByteArray>("longLine");
+        QTest::newRow("text") << QByteArray(200 * 1024, 'x') + "\r\n";
+        QTest::newRow("quote with a long last field")
+            << "EUR M 12:03:30 15/12/2026 1.2346 " + QByteArray(200 * 1024, '7') + "\r\n";
+    }
+
+    void longLineBetweenQuotes()
+    {
+        QFETCH(QByteArray, longLine);
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        RealTimeClient client(module, session, QString(), nullptr);
+        client.setCredentials("anonymous", "957");
+        const coreNameInstrument minutes = identity("EUR", 'I', 5);
+        CORE_OBJECT_SYSTEM minute = subscriber(&minuteObject);
+        client.SubscribeSymbolData(&minute, &minutes);
+        ThreadTimings fast;
+        fast.idlePauseMs = 10;
+        fast.busyWaitMs = 10;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        QTRY_VERIFY(server.received.value(0).endsWith("STAR\r\n"));
+        server.push("EUR M 12:03:20 15/12/2026 1,2345 3\r\n");
+        QTRY_COMPARE(to(&minuteObject, FXTR_UPDATE_QUOTE).size(), 1);
+
+        server.push(longLine + "EUR M 12:04:00 15/12/2026 1.2350 1\r\n");
+        QTRY_COMPARE(to(&minuteObject, FXTR_UPDATE_QUOTE).size(), 2);
+        const auto* quote =
+            reinterpret_cast<const fxtrUpdateQuote*>(to(&minuteObject, FXTR_UPDATE_QUOTE).last().record.constData());
+        QCOMPARE(quote->candle.close, 1.2350f);
+        // And the feed goes on.
+        server.push("EUR M 12:04:10 15/12/2026 1.2360 1\r\n");
+        QTRY_COMPARE(to(&minuteObject, FXTR_UPDATE_QUOTE).size(), 3);
+        QCOMPARE(server.sockets.size(), 1);
+        QCOMPARE(lostCount(&minuteObject), 0);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+    }
+
+    // A tick history answer with an over-long line among its ticks: the line
+    // is skipped alone, the answer carries the other ticks, and the
+    // connection is kept.
+    void longLineInTickHistory()
+    {
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        server.historyLines = "EUR M 12:00:01 15/12/2026 1.25 2\r\n" + QByteArray(200 * 1024, 'x') +
+            "\r\nEUR M 12:00:02 15/12/2026 1.26 1\r\n";
+        RemoteSession session(quick());
+        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        RealTimeClient client(module, session, QString(), nullptr);
+        client.setCredentials("anonymous", "957");
+        ThreadTimings fast;
+        fast.idlePauseMs = 5;
+        fast.busyWaitMs = 5;
+        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
+        worker.registerClient(&client);
+        client.prepareStartConnection();
+        worker.startWork();
+        QTRY_VERIFY(server.received.value(0).endsWith("STAR\r\n"));
+        coreDataRequest request;
+        std::memset(&request, 0, sizeof(request));
+        request.instrument = identity("EUR", 'I', 0);
+        request.count = 1000;
+        int object = 0;
+        CORE_OBJECT_SYSTEM who = subscriber(&object);
+        client.addJobForHist(&who, &request);
+        QTRY_COMPARE(to(&object, FXTR_ANSWER_DATA_REQUEST).size(), 1);
+        const auto* answer = reinterpret_cast<const fxtrAnswerDataRequest*>(
+            to(&object, FXTR_ANSWER_DATA_REQUEST).first().record.constData());
+        QCOMPARE(answer->count, 2);
+        QTRY_COMPARE(client.awaitedAnswers(), 0);
+        QCOMPARE(server.sockets.size(), 1);
+        worker.stopSignal();
+        worker.join();
+        client.stopConnection();
+    }
+
     // A line that fails the connection ends the reading of its chunk: the
     // lines behind it belong to the connection that is gone (their buffer
     // is freed with it) and are never taken for the next greeting.

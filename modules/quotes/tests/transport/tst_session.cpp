@@ -452,7 +452,9 @@ private slots:
         QCOMPARE(peer.received.value(peer.last()), big);
     }
 
-    void overlongLineFailsTheConnection()
+    // One line longer than the client reads is skipped alone: the
+    // connection is kept and the line after it is handed on.
+    void overlongLineKeepsTheConnection()
     {
         Peer peer;
         QVERIFY(peer.listen());
@@ -463,9 +465,64 @@ private slots:
         rig.start();
         QTRY_COMPARE(rig.client.connects.load(), 1);
         QTRY_VERIFY(peer.last());
-        peer.last()->write("OK\r\n" + QByteArray(AbstractTransportClient::MaxLineLength + 1000, 'x'));
-        QTRY_COMPARE(rig.session.state(), RemoteSession::ConnectFailed);
-        QCOMPARE(rig.client.lines(), QList<QByteArray>{"OK\r\n"});
+        peer.last()->write("OK\r\n" + QByteArray(200 * 1024, 'x') + "\r\nOK after\r\n");
+        QTRY_COMPARE(rig.client.lines(), (QList<QByteArray>{"OK\r\n", "OK after\r\n"}));
+        QCOMPARE(rig.session.state(), RemoteSession::Connected);
+        QCOMPARE(rig.client.disconnects.load(), 0);
+        QCOMPARE(peer.sockets.size(), 1);
+    }
+
+    // The bytes of an over-long line are dropped as they arrive, however
+    // the reads cut it: what is held never grows far beyond the longest
+    // line, and the lines around it are handed on whole. A line just within
+    // the cap is kept; a compressed answer looked for right after the long
+    // line is still found.
+    void overlongLineSkippedAsItArrives_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<bool>("scanForStream");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        const int cap = AbstractTransportClient::MaxLineLength;
+        const QByteArray huge = QByteArray(1024 * 1024, 'x') + "\r\n";
+        const QByteArray around = "OK a\r\n" + huge + "OK b\r\n";
+        const QList<QByteArray> ab = {"OK a\r\n", "OK b\r\n"};
+        QTest::newRow("1 MB line, socket reads") << around << 2048 << false << ab;
+        QTest::newRow("1 MB line, reads longer than the cap") << around << cap + 5000 << false << ab;
+        QTest::newRow("1 MB line, one read") << around << around.size() << false << ab;
+        QTest::newRow("1 MB line, odd reads") << around << 1999 << false << ab;
+        const QByteArray justOver = "OK a\r\n" + QByteArray(cap - 1, 'y') + "\r\nOK b\r\n";
+        QTest::newRow("one byte over the cap, socket reads") << justOver << 2048 << false << ab;
+        QTest::newRow("one byte over the cap, one read") << justOver << justOver.size() << false << ab;
+        const QByteArray longest = QByteArray(cap - 2, 'z') + "\r\n";
+        const QList<QByteArray> withLongest = {"OK a\r\n", longest, "OK b\r\n"};
+        QTest::newRow("line as long as the cap is kept") << "OK a\r\n" + longest + "OK b\r\n"
+                                                         << 2048 << false << withLongest;
+        QTest::newRow("1 MB line while a compressed answer is looked for") << around << 2048 << true << ab;
+        const QByteArray packed = bz2("EUR M D 00:00:00 27/05/2009 1 2 0.5 1.5 10\r\n.\r\n");
+        QTest::newRow("compressed answer right after the long line")
+            << "OK a\r\n" + huge + packed << 2048 << true
+            << QList<QByteArray>{"OK a\r\n", "EUR M D 00:00:00 27/05/2009 1 2 0.5 1.5 10\r\n", ".\r\n"};
+    }
+
+    void overlongLineSkippedAsItArrives()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, piece);
+        QFETCH(bool, scanForStream);
+        QFETCH(QList<QByteArray>, lines);
+        RemoteSession session(quick());
+        LineClient client(session);
+        client.onConnected();
+        if (scanForStream)
+            client.setCompressionMarker(AbstractTransportClient::ScanForStream);
+        for (int offset = 0; offset < bytes.size(); offset += piece) {
+            client.pushData(bytes.constData() + offset, qMin(piece, bytes.size() - offset));
+            QVERIFY2(client.packet().size() <= AbstractTransportClient::MaxLineLength + piece,
+                     QByteArray::number(client.packet().size()).constData());
+        }
+        QCOMPARE(client.lines(), lines);
+        QCOMPARE(client.disconnects.load(), 0);
     }
 
     void compressedHistoryWithSplitHeader()
