@@ -834,7 +834,7 @@ private slots:
         // the server back.
         for (int attempt = 0; attempt < 40 && owner().streamedLines().isEmpty(); ++attempt) {
             newsCore->postNews("eng", gms::RawNews{"Rates unchanged", "line one\r\nline two", true, true});
-            QTest::qWaitFor([&] { return !owner().streamedLines().isEmpty(); }, 500);
+            (void)QTest::qWaitFor([&] { return !owner().streamedLines().isEmpty(); }, 500);
         }
         QVERIFY(!owner().streamedLines().isEmpty());
         const QString line = owner().streamedLines().first();
