@@ -432,6 +432,20 @@ void CTypingRun::settledByBox()
     putBack(text);
 }
 
+void CTypingRun::boxStepped()
+{
+    catchUp();
+}
+
+void CTypingRun::catchUp()
+{
+    if (!m_edit || m_restoring || m_changing)
+        return;
+    const QString text = m_edit->text();
+    if (text != m_lastText && boxCannotRead(m_lastText))
+        putBack(text);
+}
+
 void CTypingRun::putBack(const QString& text)
 {
     // The box put back the text of its value in place of the one the trader
@@ -677,6 +691,19 @@ bool CTypingRun::eventFilter(QObject* watched, QEvent* event)
         }
         if (!own)
             return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::Wheel:
+            // What the trader does next is done to the text the field shows.
+            catchUp();
+            break;
+        default:
+            break;
+        }
         switch (event->type()) {
         case QEvent::KeyPress: {
             if (m_edit->isReadOnly() || !m_edit->isEnabled())

@@ -133,6 +133,13 @@ public:
     // box settling the amount): they are no longer the run's to tell, but
     // the text they were typed into stays marked with them.
     void takenOver();
+    // The spin box that holds the edit has stepped, or was asked to (its
+    // stepBy has returned). From a text it cannot read (emptied) it does
+    // not step: it puts the text of its value back past every signal, as
+    // it does when it is left, and that text is looked up as any put-back
+    // is. A box that does not say so is caught up at the trader's next
+    // key, click or wheel in the field.
+    void boxStepped();
     // The text the field reads was put back by the spin box that holds it,
     // in place of the one the trader emptied, and is none he typed: the
     // figure the box held last. Until the text changes.
@@ -205,6 +212,11 @@ private:
     void settledByBox();
     // The box put text back in place of the text the trader left.
     void putBack(const QString& text);
+    // The edit reads another text than the run last saw, and none of its
+    // signals said so: the box put its value's text back in place of one
+    // it could not read (a step from an emptied box). Taken as that
+    // put-back, before anything else the trader does in the field.
+    void catchUp();
     // The box cannot read text as a value: it puts its value's text back
     // in place of it.
     bool boxCannotRead(const QString& text) const;

@@ -21,6 +21,7 @@
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/texts/links.h"
 #include "modules/dealing/widgets/textbrowsernoselection.h"
+#include "modules/dealing/widgets/focusback.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -389,6 +390,8 @@ void BaseCloseDeal::CancelDelayTimeout()
 
 void BaseCloseDeal::SetStateDeal(DealState state)
 {
+    if (m_dealState == DS_IDLE && state != DS_IDLE)
+        m_focusBeforeWait = focusWidget();
     m_dealState = state;
     switch (state) {
     case DS_IDLE:
@@ -404,6 +407,8 @@ void BaseCloseDeal::SetStateDeal(DealState state)
         if (m_session)
             m_session->SendFreeServer();
         ChangeQuote(nullptr);
+        CFocusBack::giveBack(m_focusBeforeWait);
+        m_focusBeforeWait.clear();
         break;
     case DS_WAIT_PRICE:
         if (m_session)

@@ -22,6 +22,7 @@
 #include "modules/dealing/widgets/textbrowsernoselection.h"
 #include "modules/dealing/wizard/labelaction.h"
 #include "modules/dealing/widgets/paletteholds.h"
+#include "modules/dealing/widgets/focusback.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -880,7 +881,7 @@ bool BaseDeal::refuseUnusableLimits()
         // Closing a position carries no limits.
         if (!side.on->isChecked() || !side.on->isEnabled())
             continue;
-        side.editor->limitEdit()->clearFocus();
+        CFocusBack back(side.editor->limitEdit());
         if (side.editor->refuseUnusable(m_session, this, side.field, side.off->text()))
             return true;
     }
@@ -939,6 +940,8 @@ void BaseDeal::CancelDelayTimeout()
 
 void BaseDeal::SetStateDeal(DealState state)
 {
+    if (m_dealState == DS_IDLE && state != DS_IDLE)
+        m_focusBeforeWait = focusWidget();
     m_dealState = state;
     m_stateEntry.state = state == DS_IDLE ? CStateNoModalWidget::Free : CStateNoModalWidget::Busy;
     const CInstrument* instrument = GetWorkIntsrument();
@@ -969,6 +972,8 @@ void BaseDeal::SetStateDeal(DealState state)
         m_paybackValue->hide();
         ShowFreeMarginLabel();
         SetCommentOperation();
+        CFocusBack::giveBack(m_focusBeforeWait);
+        m_focusBeforeWait.clear();
         break;
     case DS_WAIT_PRICE:
         if (m_session)
@@ -1037,7 +1042,7 @@ void BaseDeal::ShowConnectionLost()
 bool BaseDeal::refuseUntoldAmount()
 {
     // Finishes the typing first: the box settles the amount on leaving it.
-    m_amount->clearFocus();
+    CFocusBack back(m_amount);
     return m_amount->refuseAtPress(m_session, this);
 }
 

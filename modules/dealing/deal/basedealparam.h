@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
 
 class CIdsObject;
 class CInstrument;
@@ -81,4 +82,9 @@ protected:
     CWaitElement* m_waitElement = nullptr;
     bool m_firstShow = true;
     QLabel* m_awaitNote = nullptr;
+    // What had the focus as the request went out (the dialog disables and
+    // hides its controls while it waits): it has it again when the dialog
+    // is idle, also after a box that tells how the request ended, so the
+    // trader's next keys land where he was.
+    QPointer<QWidget> m_focusBeforeWait;
 };

@@ -20,6 +20,7 @@
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/texts/links.h"
 #include "modules/dealing/wizard/labelaction.h"
+#include "modules/dealing/widgets/focusback.h"
 
 #include "modkit/gui/skinterminaldata.h"
 #include "modkit/settings/xmlworkdata.h"
@@ -607,7 +608,7 @@ bool CMyLimitDialog::refuseUnusableLimits()
     for (const auto& side : sides) {
         if (!side.on->isChecked())
             continue;
-        side.editor->limitEdit()->clearFocus();
+        CFocusBack back(side.editor->limitEdit());
         if (side.editor->refuseUnusable(m_session, this, side.field, side.off->text()))
             return true;
     }
@@ -646,6 +647,7 @@ void CMyLimitDialog::CancelOperation()
 
 void CMyLimitDialog::SetStateDeal(DealState state)
 {
+    const DealState was = m_dealState;
     m_dealState = state;
     if (state == DS_IDLE) {
         m_workInstrument = nullptr;
@@ -660,9 +662,15 @@ void CMyLimitDialog::SetStateDeal(DealState state)
             r->setEnabled(true);
         ChangeStateProfit(0);
         m_entry.state = CStateNoModalWidget::Free;
+        // The trader's next keys land where he was before the wait, also
+        // after a box that tells how it ended.
+        CFocusBack::giveBack(m_focusBeforeWait);
+        m_focusBeforeWait.clear();
         if (m_session)
             m_session->SendFreeServer();
     } else if (state == DS_WAIT) {
+        if (was != DS_WAIT)
+            m_focusBeforeWait = focusWidget();
         if (m_session)
             m_session->SendBusyServer();
         m_entry.state = CStateNoModalWidget::Busy;

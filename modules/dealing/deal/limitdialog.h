@@ -17,6 +17,7 @@
 
 #include <QDialog>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <vector>
 
@@ -141,6 +142,9 @@ private:
     LabelAction* m_stopLossLink = nullptr;
     CIdsObject* m_session;
     DealState m_dealState = DS_IDLE;
+    // What had the focus as the change went out (the editors are disabled
+    // while it waits): it has it again when the dialog is idle.
+    QPointer<QWidget> m_focusBeforeWait;
     bool m_firstShow = true;
     CWaitElement* m_waitElement = nullptr;
     std::vector<int> m_listedIds;

@@ -233,8 +233,9 @@ void CQspinbox::noteChange(qint64 typed, int result, ChangeReason why)
 
 void CQspinbox::settleAt(int value, ChangeReason why)
 {
-    // The trader's own number, also when the box changed it already.
-    const qint64 typed = m_untold ? m_untoldTyped : m_typedValue;
+    // The trader's own number, also when the box changed it already, or
+    // changed it and told him (the figure it set then is none he typed).
+    const qint64 typed = m_untold ? m_untoldTyped : m_traderTyped;
     const bool busy = m_busy;
     m_busy = true;
     value = RoundByStep(qBound(minimum(), value, maximum()), singleStep());
@@ -381,6 +382,7 @@ void CQspinbox::textIsChanged(const QString& changed)
         if (ok)
             m_currentValue = toInt(number);
         m_typedValue = ok ? number : 0;
+        m_traderTyped = m_typedValue;
         m_typedText = cleanText().trimmed();
         m_typedReadable = ok || m_typedText.isEmpty();
         // A new amount typed: what the box changed before is past.
@@ -471,5 +473,11 @@ void CQspinbox::stepBy(int steps)
     if (value() != before)
         m_typing->stepped();
     m_typedValue = m_currentValue;
+    m_traderTyped = m_currentValue;
     editingFinished();
+    // From a text it could not read (emptied) the box does not step: it
+    // puts the amount it held back, which brings what that amount had not
+    // taken, to be told at the press as an undo's would be, whatever the
+    // trader edits in it first.
+    m_typing->boxStepped();
 }

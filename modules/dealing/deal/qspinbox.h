@@ -119,6 +119,9 @@ private:
     bool m_edited = false;
     // As typed, also when it is too large for the box's int.
     qint64 m_typedValue = 0;
+    // The amount as the trader last typed it (or stepped to), kept while
+    // the box and the page settle it.
+    qint64 m_traderTyped = 0;
     bool m_untold = false;
     qint64 m_untoldTyped = 0;
     int m_untoldResult = 0;

@@ -42,6 +42,9 @@ void CRangeSpin::stepBy(int steps)
 {
     const int before = value();
     QSpinBox::stepBy(steps);
+    // From a text it could not read the box does not step: it puts the
+    // figure it held back, which brings what that figure had not taken.
+    m_typing->boxStepped();
     // The range the trader stepped to is his, whatever he typed before it.
     if (value() != before)
         m_typing->stepped();

@@ -17,12 +17,15 @@
 #include "modules/dealing/wizard/wizardstepfiveqr.h"
 #include "modules/dealing/wizard/wizardstepone.h"
 #include "modules/dealing/wizard/wizardsteptwo.h"
+#include "modules/dealing/widgets/focusback.h"
 
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/ui/desktophelpers.h"
 
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStringList>
@@ -110,6 +113,8 @@ void CMyWizardDlg::initWidget(int mode)
     m_next = new CTevoFrame(FS_STEADY, this);
     m_next->setGeometry(455, 314, 75, 30);
     m_next->setDefault(true);
+    // A click on it greyed is heard, and Enter on it is weighed.
+    m_next->installEventFilter(this);
 
     m_stack = new QStackedWidget(this);
     m_stack->setGeometry(0, 0, 535, 306);
@@ -191,6 +196,78 @@ void CMyWizardDlg::testEnabledButton()
     setTextAgree(m_next, 0, nextText(), QString());
     const gui::CWizardStepWidget* page = GetCurrentStepWidget();
     m_next->setEnabled(!page || page->IsNextButtonEnabled());
+    keepEnterFromDealing();
+}
+
+void CMyWizardDlg::keepEnterFromDealing()
+{
+    // Continue deals on the last page: Enter takes the trader to it from
+    // any page before, and is no press of it there.
+    const bool last = currentPage() == LastPage;
+    m_next->setDefault(!last);
+    m_next->setAutoDefault(!last);
+}
+
+void CMyWizardDlg::keyPressEvent(QKeyEvent* event)
+{
+    try {
+        // A key no control took. On the last page no button is pressed by
+        // Enter from elsewhere: the deal waits for the price button.
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentPage() == LastPage) {
+            event->accept();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    } catch (...) {
+        logThrow("keyPressEvent");
+    }
+}
+
+bool CMyWizardDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    try {
+        if (watched != m_next)
+            return QDialog::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            // Enter with the focus on Continue on the last page: no deal.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && currentPage() == LastPage)
+                return true;
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            // A greyed button hears no click; the trader who clicks it is
+            // told why it does nothing.
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!m_next->isEnabled() && mouse->button() == Qt::LeftButton && m_next->rect().contains(mouse->pos()))
+                QMetaObject::invokeMethod(this, [this] { tellWhyNotOn(); }, Qt::QueuedConnection);
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (...) {
+        logThrow("eventFilter");
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CMyWizardDlg::tellWhyNotOn()
+{
+    try {
+        if (!isVisible() || m_next->isEnabled() || !dealing::runningModals().isEmpty())
+            return;
+        const int page = currentPage();
+        if (page == AmountPage) {
+            amountChangeUntold();
+            return;
+        }
+        if (auto* limits = qobject_cast<gui::WizardLimitStep*>(m_stack->widget(page)))
+            limits->refuseUnusable();
+    } catch (...) {
+        logThrow("tellWhyNotOn");
+    }
 }
 
 void CMyWizardDlg::setStepCaption()
@@ -341,8 +418,16 @@ void CMyWizardDlg::NextWidget()
         m_stack->setCurrentIndex(page + 1);
         testEnabledButton();
         setStepCaption();
-        if (page + 1 == LastPage)
+        if (page + 1 == LastPage) {
             m_stepFive->TestEnableNextBtn();
+            // The stack hands the focus of the page left to the first button
+            // of this one, the price button: the page itself holds it
+            // instead, so an Enter carried over presses nothing. The
+            // trader's Tab reaches the price button, and Enter on it deals.
+            QWidget* focus = focusWidget();
+            if (!focus || focus == m_next || m_stepFive->isAncestorOf(focus))
+                m_stepFive->setFocus(Qt::OtherFocusReason);
+        }
     } catch (...) {
         logThrow("NextWidget");
     }
@@ -353,8 +438,12 @@ void CMyWizardDlg::NextWidget()
 bool CMyWizardDlg::amountChangeUntold()
 {
     CQspinbox* box = m_stepTwo->amountBox();
-    // Leaving the box settles what was typed in it.
-    box->clearFocus();
+    // Leaving the box settles what was typed in it; the trader types on
+    // in it after the notice.
+    CFocusBack back(box);
+    // The account's largest trade size and the free deposit, decided once
+    // before the trader is told: the notice names the figure the box holds.
+    m_stepTwo->ShowFreeMarginLabel();
     return box->refuseAtPress(m_session, this);
 }
 

@@ -101,12 +101,20 @@ protected:
     void customEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void initWidget(int mode);
     // The most the account may trade in the wizard's pair and direction.
     int64_t freeAmount() const;
     bool amountChangeUntold();
+    // The trader clicked Continue while it is greyed: the page says why it
+    // does nothing, as the press would.
+    void tellWhyNotOn();
+    // Enter deals on the last page only from the price button: neither
+    // Continue nor a key carried over from the page before presses it.
+    void keepEnterFromDealing();
 
     CIdsObject* m_session;
     LabelAction* m_back = nullptr;

@@ -432,8 +432,11 @@ void CMyNoWork::SetLastLogin()
         m_login->setFocus();
         return;
     }
-    if (logins.isEmpty())
+    // Nothing remembered yet: the account is typed first.
+    if (logins.isEmpty()) {
+        m_login->setFocus();
         return;
+    }
     QString last;
     m_session->GetLastLogin(last);
     if (last.isEmpty()) {

@@ -11,6 +11,7 @@
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/wizard/wizardparams.h"
 #include "modules/dealing/wizard/wizardwidgets.h"
+#include "modules/dealing/widgets/focusback.h"
 
 #include "modkit/text/helpers.h"
 #include "modkit/ui/desktophelpers.h"
@@ -112,7 +113,7 @@ bool WizardLimitStep::refuseUnusable()
 {
     if (m_off->isChecked())
         return false;
-    m_editor->limitEdit()->clearFocus();
+    CFocusBack back(m_editor->limitEdit());
     return m_editor->refuseUnusable(m_session, m_frame, fieldName(), m_off->text());
 }
 

@@ -5,6 +5,7 @@
 #include "modules/dealing/deal/qspinbox.h"
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
@@ -197,6 +198,11 @@ void WizardStepTwo::ShowFreeMarginLabel()
         // Digits the trader is still typing are not cut in the middle of his
         // number: the box takes the limit when he leaves it.
         if (m_typing && m_amount->isEdited())
+            return;
+        // Nor is the amount changed under a notice that names it: the trader
+        // reads the figure the box holds. The limit is looked at again at
+        // the next quote, and at the press that uses the amount.
+        if (!dealing::runningModals().isEmpty())
             return;
         m_amount->clearTyping();
         m_amount->settleAt(int(upper), CQspinbox::ToFreeLimit);

@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QtTest>
 
@@ -491,6 +492,56 @@ private slots:
         }
         QCOMPARE(edit->text(), QStringLiteral("1"));
         QVERIFY(run->hasRefusals());
+    }
+
+    // A spin box emptied, then stepped: from a text it cannot read it does
+    // not step, it puts its figure back without a word. The figure comes
+    // back with what it had not taken, and a digit deleted after it keeps
+    // them, as the same deletion does without the emptying. A box of its
+    // own that does not say when it steps.
+    void steppedFromEmptyKeepsWhatWasNotTaken_data()
+    {
+        QTest::addColumn<int>("key"); // 0: the wheel
+        QTest::newRow("Up") << int(Qt::Key_Up);
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown);
+        QTest::newRow("the wheel") << 0;
+    }
+    void steppedFromEmptyKeepsWhatWasNotTaken()
+    {
+        QFETCH(int, key);
+        QDialog dialog;
+        auto* box = new QSpinBox(&dialog);
+        box->setRange(0, 100000);
+        box->setGeometry(10, 10, 120, 22);
+        QLineEdit* edit = box->findChild<QLineEdit*>();
+        auto* run = new CTypingRun(edit, box);
+        dialog.resize(200, 60);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(box, QStringLiteral("125e3"));
+        QCOMPARE(edit->text(), QStringLiteral("125"));
+        QVERIFY(run->hasRefusals());
+        edit->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QString());
+        QVERIFY(!run->hasRefusals());
+        if (key) {
+            QTest::keyClick(box, Qt::Key(key));
+        } else {
+            const QPoint at = box->rect().center();
+            QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(box, &wheel);
+        }
+        QCOMPARE(edit->text(), QStringLiteral("125"));
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+        QVERIFY(run->hasRefusals());
+        QCOMPARE(run->refusals().last().run, QStringLiteral("e3"));
     }
 
     void menuPasteIntoAnEmptiedBox_data()

@@ -14,6 +14,7 @@
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/tests/common/fieldedits.h"
+#include "modules/dealing/tests/common/focusafternotice.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedmoney.h"
 #include "modules/dealing/tests/instant/instantsession.h"
@@ -420,8 +421,9 @@ private slots:
     }
 
     // A range left empty and brought back: by undo, or as the trader leaves
-    // the box (Tab, or Enter, which presses the dialog's default button too):
-    // the box puts the text of its value back. That text comes back with
+    // the box (Tab, or Enter, which presses the dialog's default button too)
+    // or steps it (and deletes a digit after): the box puts the text of its
+    // value back. That text comes back with
     // what it held, or with what the emptied range held: the press tells
     // what was not taken (again, when it had been told), and nothing is sent.
     void rangeLeftEmptyComesBackWithWhatItHeld_data() { addEmptiedBoxRows(); }
@@ -451,7 +453,7 @@ private slots:
         watchFieldNotices(runner, told);
         bringBackTheEmptied(
             dialog.rangeSpin(), backBy, [&told] { return told.size(); },
-            [&dialog] { QTest::mouseClick(dialog.operationButton(), Qt::LeftButton); });
+            [&dialog] { QTest::mouseClick(dialog.operationButton(), Qt::LeftButton); }, toldFirst);
         // Its value's text: the figure it held last, which deletions key by
         // key made smaller.
         QCOMPARE(dialog.rangeSpin()->cleanText(), dialog.rangeSpin()->locale().toString(dialog.rangeSpin()->value()));
@@ -668,6 +670,36 @@ private slots:
         QTRY_COMPARE(int(session()->getDataPos().live().size()), 1);
         sendClose(dialog);
         QCOMPARE(s->bodiesOf(190).size(), 2);
+    }
+
+    // The close sent by Enter on the price button, where the dialog opens
+    // its focus; the dealer logs in anew while it waits, and the box that
+    // says the connection was lost is closed: the price button has the
+    // focus again, the control the trader's keys were on, not another one
+    // the dialog handed it to while the button was hidden.
+    void focusIsBackAfterANotice()
+    {
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(5, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        dialog.ShowDialog();
+        quote(1.3460f);
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(dialog.operationButton()->isEnabled());
+        dialog.operationButton()->setFocus();
+        QTRY_VERIFY(dialog.operationButton()->hasFocus());
+        const int before = s->bodiesOf(190).size();
+        QTest::keyClick(dialog.operationButton(), Qt::Key_Return);
+        QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
+        QTRY_COMPARE(s->bodiesOf(190).size(), before + 1);
+        QVERIFY(!dialog.operationButton()->isVisible());
+        CNestedModalRunner runner;
+        emit session()->DealerServerIsConnect();
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        focusIsBackIn(dialog.operationButton());
+        QCOMPARE(runner.timedOut, 0);
     }
 
     // ---- the range controls follow the account

@@ -378,8 +378,26 @@ inline void leaveAndBringBack(QObject* context, QWidget* field, int leftBy, int 
 // How the trader leaves a spin box he emptied: undo (by key), Tab (the focus
 // goes on) or Enter (the key goes on to the dialog, whose default button
 // presses). Leaving it, the box puts the text of its value back with the
-// edit's signals blocked; at Enter it says so as a new value.
-enum EmptiedBackBy { EmptiedBackByUndo, EmptiedBackByTab, EmptiedBackByEnter };
+// edit's signals blocked; at Enter it says so as a new value. Or he steps
+// it (Up, the wheel, an arrow): from a text it cannot read the box does not
+// step, it puts the text of its value back as silently, and he goes on
+// editing it (a digit deleted, unless he was told already: then an edit is
+// his answer to the notice).
+enum EmptiedBackBy {
+    EmptiedBackByUndo,
+    EmptiedBackByTab,
+    EmptiedBackByEnter,
+    EmptiedBackByUpKey,
+    EmptiedBackByWheel,
+    EmptiedBackByUpArrow,
+    EmptiedBackByDownArrow
+};
+
+// True when backBy steps the emptied box.
+inline bool stepsTheEmptied(int backBy)
+{
+    return backBy >= EmptiedBackByUpKey;
+}
 
 // Columns: leftBy (a LeftBy that empties the box), backBy (an
 // EmptiedBackBy) and toldFirst.
@@ -400,7 +418,13 @@ inline void addEmptiedBoxRows()
     {
         const char* name;
         EmptiedBackBy by;
-    } back[] = {{"Ctrl+Z", EmptiedBackByUndo}, {"Tab", EmptiedBackByTab}, {"Enter", EmptiedBackByEnter}};
+    } back[] = {{"Ctrl+Z", EmptiedBackByUndo},
+                {"Tab", EmptiedBackByTab},
+                {"Enter", EmptiedBackByEnter},
+                {"stepped by Up", EmptiedBackByUpKey},
+                {"stepped by the wheel", EmptiedBackByWheel},
+                {"stepped by the up arrow", EmptiedBackByUpArrow},
+                {"stepped by the down arrow", EmptiedBackByDownArrow}};
     for (const bool told : {false, true})
         for (const auto& l : left)
             for (const auto& b : back)
@@ -413,10 +437,36 @@ inline void addEmptiedBoxRows()
 // The trader brings the emptied box's figure back as backBy says. At Enter
 // the dialog's default button may press at once: press is what the trader
 // presses next, and is pressed here unless the Enter made a notice come.
+// After a step he deletes the figure's last digit, when it has more than
+// one and he was not told first (editedAfter says whether he did).
 template <typename Shown>
 inline void bringBackTheEmptied(QAbstractSpinBox* box, int backBy, Shown noticesShown,
-                                const std::function<void()>& press)
+                                const std::function<void()>& press, bool toldFirst = false,
+                                bool* editedAfter = nullptr)
 {
+    if (editedAfter)
+        *editedAfter = false;
+    if (stepsTheEmptied(backBy)) {
+        static const StepHow how[] = {StepUpKey, StepWheel, StepUpArrow, StepDownArrow};
+        QVERIFY(box->hasFocus());
+        stepAsTrader(box, how[backBy - EmptiedBackByUpKey]);
+        if (QTest::currentTestFailed())
+            return;
+        // The box shows a figure again: its value's text.
+        QVERIFY2(holdsADigit(lineEditOf(box)->text()), qPrintable(lineEditOf(box)->text()));
+        QString digits;
+        for (const QChar c : figureOf(box))
+            if (c.isDigit())
+                digits += c;
+        if (!toldFirst && digits.size() > 1) {
+            QTest::keyClick(box, Qt::Key_End);
+            QTest::keyClick(box, Qt::Key_Backspace);
+            if (editedAfter)
+                *editedAfter = true;
+        }
+        press();
+        return;
+    }
     switch (backBy) {
     case EmptiedBackByUndo:
         QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);

@@ -18,6 +18,7 @@
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/model/leverage.h"
 #include "modules/dealing/tests/common/fieldedits.h"
+#include "modules/dealing/tests/common/focusafternotice.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedlimits.h"
 #include "modules/dealing/tests/common/typedmoney.h"
@@ -818,8 +819,9 @@ private slots:
     }
 
     // The trade size emptied and brought back, as the range: by undo, Tab,
-    // or Enter (which presses the dialog's default button too). The press
-    // tells (the box's "set to", and the keys not taken) and sends nothing.
+    // Enter (which presses the dialog's default button too), or a step and
+    // a digit deleted. The press tells (the box's "set to", and the keys
+    // not taken) and sends nothing.
     void tradeSizeEmptiedAndBroughtBack_data() { addEmptiedBoxRows(); }
     void tradeSizeEmptiedAndBroughtBack()
     {
@@ -844,7 +846,7 @@ private slots:
         watchFieldNotices(runner, told);
         bringBackTheEmptied(
             box, backBy, [&runner] { return runner.shown.size(); },
-            [this] { QTest::mouseClick(dialog->mainButton(), Qt::LeftButton); });
+            [this] { QTest::mouseClick(dialog->mainButton(), Qt::LeftButton); }, toldFirst);
         QTRY_VERIFY(runner.shown.size() >= (toldFirst ? 2 : 1));
         QVERIFY2(!told.isEmpty(), "nothing told");
         QVERIFY(s->bodiesOf(190).isEmpty());
@@ -899,8 +901,9 @@ private slots:
     // A new user in fr_FR types the range "12.5" (the box takes 12), empties
     // it and brings the figure back: by undo, or by leaving the box empty
     // (it puts the text of its value back), with Tab or with Enter, which
-    // presses the dialog's default button too. The press tells what was not
-    // taken (again, when it had been told) and sends nothing.
+    // presses the dialog's default button too, or by stepping it (the same
+    // put-back) and deleting a digit. The press tells what was not taken
+    // (again, when it had been told) and sends nothing.
     void rangeEmptiedAndBroughtBackInFrench_data() { addEmptiedBoxRows(); }
     void rangeEmptiedAndBroughtBackInFrench()
     {
@@ -931,9 +934,10 @@ private slots:
         leaveTheText(this, box, leftBy);
         QCOMPARE(box->cleanText(), QString());
         watchFieldNotices(runner, told);
+        bool editedAfter = false;
         bringBackTheEmptied(
             box, backBy, [&runner] { return runner.shown.size(); },
-            [this] { QTest::mouseClick(dialog->mainButton(), Qt::LeftButton); });
+            [this] { QTest::mouseClick(dialog->mainButton(), Qt::LeftButton); }, toldFirst, &editedAfter);
         QTRY_COMPARE(runner.shown.size(), toldFirst ? 2 : 1);
         if (backBy == EmptiedBackByUndo) {
             QCOMPARE(box->cleanText(), QStringLiteral("12"));
@@ -947,11 +951,49 @@ private slots:
         QVERIFY2(told[1].contains(QStringLiteral("Nothing was sent.")) || told[1].endsWith(changeTheRange()),
                  qPrintable(told[1]));
         // A figure the deletions left is named as the box's, not as one the
-        // trader typed.
-        if (backBy != EmptiedBackByUndo && box->cleanText() != QStringLiteral("12") && !toldFirst)
+        // trader typed (unless he edited it after).
+        if (backBy != EmptiedBackByUndo && box->cleanText() != QStringLiteral("12") && !toldFirst && !editedAfter)
             QVERIFY2(told[1].contains(QStringLiteral("put back the last figure it held")), qPrintable(told[1]));
         QVERIFY(s->bodiesOf(190).isEmpty());
         QCOMPARE(dialog->dealState(), int(DS_IDLE));
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // A notice over the field the trader was typing in (Enter pressed in
+    // it, which presses the price button): once it is closed, his next keys
+    // land in that field, with the text it held under the notice.
+    void focusIsBackAfterANotice_data()
+    {
+        QTest::addColumn<bool>("range");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("trade size, keys not taken") << false << "150000e3";
+        QTest::newRow("range, keys not taken") << true << "12e3";
+    }
+    void focusIsBackAfterANotice()
+    {
+        QFETCH(bool, range);
+        QFETCH(QString, typed);
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        dialog->amountBox()->setData(100000);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QWidget* field = range ? static_cast<QWidget*>(dialog->rangeSpin()) : dialog->amountBox();
+        enterMoney(field, typed, false);
+        QTRY_VERIFY(field->hasFocus());
+        CNestedModalRunner runner;
+        QString under;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&under, field] { under = lineEditOf(field)->text(); };
+        runner.setScript(script);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!runner.shown.isEmpty());
+        QTRY_VERIFY(dealing::runningModals().isEmpty());
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QCOMPARE(dialog->dealState(), int(DS_IDLE));
+        QVERIFY(!under.isEmpty());
+        focusIsBackIn(field, under);
         QCOMPARE(runner.timedOut, 0);
     }
 

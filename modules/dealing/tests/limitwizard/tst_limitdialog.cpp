@@ -21,6 +21,7 @@
 #include "modules/dealing/tests/common/enterpages.h"
 #include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/common/fieldedits.h"
+#include "modules/dealing/tests/common/focusafternotice.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/typedlimits.h"
 
@@ -1083,6 +1084,48 @@ private slots:
         QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
         QCOMPARE(dialog->isVisible(), !byHiding);
         QVERIFY(!dialog->registryEntry().isBusy());
+    }
+
+    // A notice over the dialog while the trader types a stop-loss: his keys
+    // not taken, told at the press (Enter in the field), or the dealer lost
+    // while the change he sent from the field waits. Closed, his next keys
+    // land in the stop-loss field, with the text it held.
+    void focusIsBackAfterANotice_data()
+    {
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("keys not taken, Enter") << false;
+        QTest::newRow("the dealer lost while the change waits") << true;
+    }
+    void focusIsBackAfterANotice()
+    {
+        QFETCH(bool, lost);
+        CNestedModalRunner runner;
+        openOn(1);
+        clickRadio(dialog->stopLossOn());
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QLineEdit* field = dialog->stopLossEditor()->limitEdit();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, lost ? QStringLiteral("120") : QStringLiteral("12e"));
+        QString under;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&under, field] { under = field->text(); };
+        runner.setScript(script);
+        const int before = logged->bodiesOf(177).size();
+        QTest::keyClick(field, Qt::Key_Return);
+        if (lost) {
+            QVERIFY(!nextLimitChange(before).isEmpty());
+            QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_WAIT));
+            emit session()->connection().DataDisconnect();
+        }
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
+        QVERIFY(!under.isEmpty());
+        focusIsBackIn(field, under);
+        QCOMPARE(runner.timedOut, 0);
     }
 
     void lostConnectionWhileWaiting()

@@ -8,6 +8,7 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/common/fieldedits.h"
+#include "modules/dealing/tests/common/focusafternotice.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/noteoverthemainwindow.h"
 #include "modules/dealing/tests/common/typedmoney.h"
@@ -155,6 +156,42 @@ private slots:
         QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
         QCOMPARE(told.size(), 2);
         QVERIFY2(namesNotTaken(told[1], QStringLiteral(".5")), qPrintable(told[1]));
+        QVERIFY(dealerConnectionFlushed());
+        QVERIFY(logged->bodiesOf(162).isEmpty());
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // A notice over the amount the trader was typing (Enter pressed in it,
+    // which presses OK): once it is closed, his next keys land in the
+    // amount, with the text it held under the notice.
+    void focusIsBackAfterANotice_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("keys not taken") << "15.5e3";
+        QTest::newRow("a top-up of 0") << "0";
+    }
+    void focusIsBackAfterANotice()
+    {
+        QFETCH(QString, typed);
+        setBalance(1000);
+        gui::AddMoneyDlg dialog(logged->session.get());
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QLineEdit* field = dialog.amountField();
+        enterMoney(field, typed, false);
+        QTRY_VERIFY(field->hasFocus());
+        CNestedModalRunner runner;
+        QString under;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&under, field] { under = field->text(); };
+        runner.setScript(script);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!under.isEmpty());
+        focusIsBackIn(field, under);
         QVERIFY(dealerConnectionFlushed());
         QVERIFY(logged->bodiesOf(162).isEmpty());
         QCOMPARE(runner.timedOut, 0);

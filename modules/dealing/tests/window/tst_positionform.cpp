@@ -19,6 +19,8 @@
 
 #include "modkit/text/helpers.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
@@ -249,6 +251,21 @@ private slots:
         QVERIFY(form->strip()->isVisible());
         const QImage picture = form->grab().toImage();
         QVERIFY(picture.save(QCoreApplication::applicationDirPath() + "/positionform-login.png"));
+    }
+
+    // At start the dealing window sets the login page up for the trader:
+    // with no account remembered yet, what he types at once goes into the
+    // account field, no Tab first.
+    void accountFieldHasTheFocusAtStart()
+    {
+        form->ChangeShowState(pfssNoWork);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->SetLastLogin();
+        QComboBox* account = form->loginPage()->loginField();
+        QTRY_VERIFY(account->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("700123"));
+        QCOMPARE(account->currentText(), QStringLiteral("700123"));
     }
 
     void rowsFollowTheList()

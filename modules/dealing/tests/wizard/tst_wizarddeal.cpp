@@ -38,6 +38,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -945,6 +946,65 @@ private slots:
         QTRY_COMPARE(runner->shown, QStringList{QStringLiteral("CMyConfirmDealPage")});
         QVERIFY(!frame->isVisible());
         QCOMPARE(five()->dealState(), 0);
+        QCOMPARE(runner->timedOut, 0);
+    }
+
+    // Enter typed in page four's stop-loss box goes on to the last page,
+    // and Enter again there (the key the trader's finger is still on) starts
+    // nothing: no price asked, no deal sent. Only the price button, with
+    // the focus on it, takes Enter; a click on it still asks or deals.
+    void enterCarriedToTheLastPageDealsNothing_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("request quote") << 0;
+        QTest::newRow("instant execution") << 1;
+    }
+    void enterCarriedToTheLastPageDealsNothing()
+    {
+        QFETCH(int, mode);
+        start(mode);
+        frame->SetPositionData(eurusd());
+        frame->ShowDialog();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        frame->stepTwo()->amountBox()->clearTyping();
+        frame->stepTwo()->amountBox()->setData(10000);
+        frame->stepTwo()->ChangeData(10000, true, true);
+        frame->stepTwo()->ShowRiskAll();
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        frame->stepThree()->editor()->limitEdit()->setText(QStringLiteral("150.00"));
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QCOMPARE(frame->currentPage(), 3);
+        QLineEdit* stopLoss = frame->stepFour()->editor()->limitEdit();
+        stopLoss->setFocus();
+        QTRY_VERIFY(stopLoss->hasFocus());
+        stopLoss->selectAll();
+        QTest::keyClicks(stopLoss, QStringLiteral("120"));
+        QTest::keyClick(stopLoss, Qt::Key_Return);
+        QCOMPARE(runner->shown, QStringList());
+        QCOMPARE(frame->currentPage(), int(CMyWizardDlg::LastPage));
+        CTevoFrame* action = five()->actionButton();
+        QVERIFY(!action->hasFocus());
+        // Enter again, wherever the focus is now, and once more for good
+        // measure.
+        for (int i = 0; i < 2; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : frame.get(), Qt::Key_Return);
+        }
+        // Enter on Continue itself starts nothing either.
+        frame->GetNext()->setFocus();
+        QTest::keyClick(frame->GetNext(), Qt::Key_Return);
+        QVERIFY(settled());
+        QCOMPARE(realRequests(146), 0);
+        QCOMPARE(logged->bodiesOf(174).size(), 0);
+        QCOMPARE(logged->bodiesOf(190).size(), 0);
+        QCOMPARE(five()->dealState(), 0);
+        QCOMPARE(frame->currentPage(), int(CMyWizardDlg::LastPage));
+        // The price button, focused by the trader, takes his Enter.
+        action->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(action, Qt::Key_Return);
+        QVERIFY(dealerGot(mode == 0 ? 146 : 190, 1));
         QCOMPARE(runner->timedOut, 0);
     }
 

@@ -16,6 +16,7 @@
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/common/fieldedits.h"
+#include "modules/dealing/tests/common/focusafternotice.h"
 #include "modules/dealing/tests/common/modeldouble.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
@@ -610,6 +611,45 @@ private slots:
         QCOMPARE(runner->timedOut, 0);
     }
 
+    // The trade size emptied and brought back: by undo, by leaving the box
+    // (Tab, or Enter, which presses Continue too), or by stepping it (it
+    // puts the text of its value back) and deleting a digit. Continue tells
+    // what was not taken and stays on the page.
+    void tradeSizeEmptiedAndBroughtBack_data() { addEmptiedBoxRows(); }
+    void tradeSizeEmptiedAndBroughtBack()
+    {
+        QFETCH(int, leftBy);
+        QFETCH(int, backBy);
+        QFETCH(bool, toldFirst);
+        setBalance(100000.0);
+        openOnTheAmountPage();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        CQspinbox* box = two()->amountBox();
+        box->setLocale(QLocale::c());
+        QStringList texts;
+        enterMoney(box, QStringLiteral("150000e3"), false);
+        if (toldFirst) {
+            readNextForm(texts);
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            QCOMPARE(runner->shown.size(), 1);
+            texts.clear();
+            // The trader's keys go to the window he works in.
+            frame->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        }
+        leaveTheText(this, box, leftBy);
+        QVERIFY(!holdsADigit(lineEditOf(box)->text()));
+        readNextForm(texts);
+        bringBackTheEmptied(
+            box, backBy, [this] { return runner->shown.size(); },
+            [this] { QTest::mouseClick(frame->GetNext(), Qt::LeftButton); }, toldFirst);
+        QTRY_VERIFY(runner->shown.size() >= (toldFirst ? 2 : 1));
+        QCOMPARE(frame->currentPage(), 1);
+        QVERIFY2(!texts.isEmpty(), "nothing told");
+        QCOMPARE(runner->timedOut, 0);
+    }
+
     // Typed over with the amount he meant and undone, the amount of the
     // page reads the part of "15e3" it took, 15: below the least trade
     // size. Continue, clicked, says so and names what was not taken, and
@@ -648,6 +688,98 @@ private slots:
         QCOMPARE(runner->timedOut, 0);
     }
 
+    // The same undo below the least trade size, in the trader's locale:
+    // Continue may be greyed by it. His click on it, as his mouse gives it,
+    // is heard all the same: the page says why it does nothing.
+    void greyedContinueClickedSaysWhy_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("C") << QLocale::c();
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France);
+    }
+    void greyedContinueClickedSaysWhy()
+    {
+        QFETCH(QLocale, locale);
+        const QLocale was;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([was] { QLocale::setDefault(was); });
+        setBalance(100000.0);
+        openOnTheAmountPage();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        CQspinbox* box = two()->amountBox();
+        box->setLocale(locale);
+        QVERIFY(box->minimum() > 15);
+        enterMoney(box, QStringLiteral("15e3"), false);
+        QCOMPARE(box->cleanText(), QStringLiteral("15"));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("15000"));
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box->cleanText(), QStringLiteral("15"));
+        // A quote comes, as they do in game mode every second: the page
+        // looks at the amount again.
+        emit session()->ChangeIdsQuote(instrument(1));
+        QVERIFY(!frame->GetNext()->isEnabled());
+        QStringList texts;
+        readNextForm(texts);
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QTRY_COMPARE(runner->shown.size(), 1);
+        QCOMPARE(frame->currentPage(), 1);
+        const QString told = texts.join(QLatin1Char('|'));
+        QVERIFY2(namesNotTaken(told, QStringLiteral("e3")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("below the smallest allowed")), qPrintable(told));
+        QCOMPARE(runner->timedOut, 0);
+    }
+
+    // A notice over the field the trader was typing in (Enter pressed in
+    // it): once it is closed, his next keys land in that field, with the
+    // text it held under the notice, not on a button of the wizard.
+    void focusIsBackAfterANotice_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("trade size, keys not taken") << 1 << "150000e3";
+        QTest::newRow("trade size below the least") << 1 << "15";
+        QTest::newRow("stop-loss, keys not taken") << 3 << "12e";
+    }
+    void focusIsBackAfterANotice()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, typed);
+        setBalance(100000.0);
+        openOnTheAmountPage();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        two()->amountBox()->setLocale(QLocale::c());
+        QWidget* field = two()->amountBox();
+        if (page == 3) {
+            two()->amountBox()->clearTyping();
+            two()->amountBox()->setData(10000);
+            two()->ChangeData(10000, true, true);
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            frame->stepThree()->editor()->limitEdit()->setText(QStringLiteral("150.00"));
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            QCOMPARE(frame->currentPage(), 3);
+            field = frame->stepFour()->editor()->limitEdit();
+        }
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        lineEditOf(field)->selectAll();
+        QTest::keyClicks(field, typed);
+        QString under;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&under, field] { under = lineEditOf(field)->text(); };
+        runner->setScript(script);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(frame->currentPage(), page);
+        QVERIFY(!under.isEmpty());
+        focusIsBackIn(field, under);
+        QCOMPARE(runner->timedOut, 0);
+    }
+
     void typedAmountIsMeantOrTold_data()
     {
         QTest::addColumn<QLocale>("locale");
@@ -657,46 +789,66 @@ private slots:
         QTest::addColumn<int>("meant"); // taken on without a word; 0: told first
         QTest::addColumn<int>("most");  // the most the text can mean
         QTest::addColumn<QString>("named"); // in the notice, when not empty
+        // The account's balance (its free deposit, 100 times the balance)
+        // and its largest trade size.
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<int>("maximum");
+        // The balance the account falls to while the first notice is open
+        // (a quote moves the free deposit); 0: none.
+        QTest::addColumn<double>("dropTo");
         const QLocale c = QLocale::c();
         const QLocale english(QLocale::English, QLocale::UnitedStates);
         const QLocale german(QLocale::German, QLocale::Germany);
-        QTest::newRow("5,000.00") << c << "5,000.00" << false << false << 0 << 5000 << "\"5,000.00\"";
-        QTest::newRow("2,500.00 en_US") << english << "2,500.00" << false << false << 0 << 2500 << "\"2,500.00\"";
-        QTest::newRow("5.000,00 de_DE") << german << "5.000,00" << false << false << 0 << 5000 << "\"5.000,00\"";
-        QTest::newRow("10,000.5") << c << "10,000.5" << false << false << 0 << 10000 << "\"10,000.5\"";
-        QTest::newRow("1.5e3") << c << "1.5e3" << false << false << 0 << 1500 << "\"1.5e3\"";
-        QTest::newRow("1.5e3, Tab") << c << "1.5e3" << false << true << 0 << 1500 << "\"1.5e3\"";
-        QTest::newRow("0, Tab") << c << "0" << false << true << 0 << 0 << "";
-        QTest::newRow("99999999") << c << "99999999" << false << false << 0 << 99999999 << "99999999";
-        QTest::newRow("99999999, Tab") << c << "99999999" << false << true << 0 << 99999999 << "99999999";
+        QTest::newRow("5,000.00") << c << "5,000.00" << false << false << 0 << 5000 << "\"5,000.00\"" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("2,500.00 en_US") << english << "2,500.00" << false << false << 0 << 2500 << "\"2,500.00\"" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("5.000,00 de_DE") << german << "5.000,00" << false << false << 0 << 5000 << "\"5.000,00\"" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("10,000.5") << c << "10,000.5" << false << false << 0 << 10000 << "\"10,000.5\"" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("1.5e3") << c << "1.5e3" << false << false << 0 << 1500 << "\"1.5e3\"" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("1.5e3, Tab") << c << "1.5e3" << false << true << 0 << 1500 << "\"1.5e3\"" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("0, Tab") << c << "0" << false << true << 0 << 0 << "" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("99999999") << c << "99999999" << false << false << 0 << 99999999 << "99999999" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("99999999, Tab") << c << "99999999" << false << true << 0 << 99999999 << "99999999" << 100000.0 << 1000000 << 0.0;
         // Past what an int holds is above the largest allowed too, never
         // unreadable and never the least.
         QTest::newRow("9999999999") << c << "9999999999" << false << false << 0 << std::numeric_limits<int>::max()
-                                    << "9999999999";
+                                    << "9999999999" << 100000.0 << 1000000 << 0.0;
         QTest::newRow("9999999999, Tab") << c << "9999999999" << false << true << 0
-                                         << std::numeric_limits<int>::max() << "9999999999";
+                                         << std::numeric_limits<int>::max() << "9999999999" << 100000.0 << 1000000 << 0.0;
         // An exponent's digits are not taken as more digits.
-        QTest::newRow("15e3") << c << "15e3" << false << false << 0 << 15000 << "\"15e3\"";
-        QTest::newRow("15e3, Tab") << c << "15e3" << false << true << 0 << 15000 << "\"15e3\"";
-        QTest::newRow("pasted ' 15,000 EUR'") << c << " 15,000 EUR" << true << false << 15000 << 15000 << "";
-        QTest::newRow("5,000") << c << "5,000" << false << false << 5000 << 5000 << "";
+        QTest::newRow("15e3") << c << "15e3" << false << false << 0 << 15000 << "\"15e3\"" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("15e3, Tab") << c << "15e3" << false << true << 0 << 15000 << "\"15e3\"" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("pasted ' 15,000 EUR'") << c << " 15,000 EUR" << true << false << 15000 << 15000 << "" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("5,000") << c << "5,000" << false << false << 5000 << 5000 << "" << 100000.0 << 1000000 << 0.0;
         // A blank groups digits in every locale.
-        QTest::newRow("5 000") << c << "5 000" << false << false << 5000 << 5000 << "";
-        QTest::newRow("5.000 de_DE, Tab") << german << "5.000" << false << true << 5000 << 5000 << "";
+        QTest::newRow("5 000") << c << "5 000" << false << false << 5000 << 5000 << "" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("5.000 de_DE, Tab") << german << "5.000" << false << true << 5000 << 5000 << "" << 100000.0 << 1000000 << 0.0;
         // Decimals in the other convention: the whole part is kept.
-        QTest::newRow("5.000,00 C") << c << "5.000,00" << false << false << 0 << 5000 << "\"5.000,00\"";
-        QTest::newRow("5.000,00 C, Tab") << c << "5.000,00" << false << true << 0 << 5000 << "\"5.000,00\"";
-        QTest::newRow("5.000,00 en_US") << english << "5.000,00" << false << false << 0 << 5000 << "\"5.000,00\"";
+        QTest::newRow("5.000,00 C") << c << "5.000,00" << false << false << 0 << 5000 << "\"5.000,00\"" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("5.000,00 C, Tab") << c << "5.000,00" << false << true << 0 << 5000 << "\"5.000,00\"" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("5.000,00 en_US") << english << "5.000,00" << false << false << 0 << 5000 << "\"5.000,00\"" << 100000.0 << 1000000 << 0.0;
         QTest::newRow("5.000,00 en_US, Tab") << english << "5.000,00" << false << true << 0 << 5000
-                                             << "\"5.000,00\"";
-        QTest::newRow("5,000.00 de_DE") << german << "5,000.00" << false << false << 0 << 5000 << "\"5,000.00\"";
+                                             << "\"5.000,00\"" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("5,000.00 de_DE") << german << "5,000.00" << false << false << 0 << 5000 << "\"5,000.00\"" << 100000.0 << 1000000 << 0.0;
         QTest::newRow("5,000.00 de_DE, Tab") << german << "5,000.00" << false << true << 0 << 5000
-                                             << "\"5,000.00\"";
-        QTest::newRow("25000,50 C, Tab") << c << "25000,50" << false << true << 0 << 25000 << "\"25000,50\"";
+                                             << "\"5,000.00\"" << 100000.0 << 1000000 << 0.0;
+        QTest::newRow("25000,50 C, Tab") << c << "25000,50" << false << true << 0 << 25000 << "\"25000,50\"" << 100000.0 << 1000000 << 0.0;
         QTest::newRow("25.000,50 en_US") << english << "25.000,50" << false << false << 0 << 25000
-                                         << "\"25.000,50\"";
+                                         << "\"25.000,50\"" << 100000.0 << 1000000 << 0.0;
         // A paste is named whole, and the box keeps what it had.
-        QTest::newRow("pasted 10,000 de_DE") << german << "10,000" << true << false << 0 << 0 << "\"10,000\"";
+        // The free deposit below the account's largest trade size, also as
+        // quotes move it while the trader reads the notice: the notice names
+        // what he typed and the figure the box then holds, the one taken on.
+        QTest::newRow("300000, free deposit below the largest")
+            << c << "300000" << false << false << 0 << 300000 << "300000" << 2475.0 << 1000000 << 0.0;
+        QTest::newRow("300000, Tab, free deposit below the largest")
+            << c << "300000" << false << true << 0 << 300000 << "300000" << 2475.0 << 1000000 << 0.0;
+        QTest::newRow("300000 above the largest, free deposit just above it, falling under the notice")
+            << c << "300000" << false << false << 0 << 300000 << "300000" << 2505.0 << 250000 << 2400.0;
+        QTest::newRow("300000, free deposit below the largest, falling under the notice")
+            << c << "300000" << false << false << 0 << 300000 << "300000" << 2475.0 << 1000000 << 2400.0;
+        QTest::newRow("300000, Tab, free deposit below the largest, falling under the notice")
+            << c << "300000" << false << true << 0 << 300000 << "300000" << 2475.0 << 1000000 << 2400.0;
+        QTest::newRow("pasted 10,000 de_DE") << german << "10,000" << true << false << 0 << 0 << "\"10,000\"" << 100000.0 << 1000000 << 0.0;
     }
     void typedAmountIsMeantOrTold()
     {
@@ -707,9 +859,18 @@ private slots:
         QFETCH(int, meant);
         QFETCH(int, most);
         QFETCH(QString, named);
-        // Free deposit enough for 500,000: no limit catches a misread amount.
-        setBalance(100000.0);
+        QFETCH(double, balance);
+        QFETCH(int, maximum);
+        QFETCH(double, dropTo);
+        // By default a free deposit enough for 10,000,000: no limit catches
+        // a misread amount.
+        setBalance(balance);
         openOnTheAmountPage();
+        if (maximum != session()->userInfo().maximumAmount) {
+            session()->userInfo().maximumAmount = maximum;
+            emit session()->UserInfoChanged();
+            QCOMPARE(two()->amountBox()->maximum(), maximum);
+        }
         frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frame.get()));
         CQspinbox* box = two()->amountBox();
@@ -724,7 +885,19 @@ private slots:
                 texts << form->text() << form->caption()
                       << (form->link()->isVisible() ? QStringLiteral("support link") : QString());
         };
-        runner->setScript(script);
+        CNestedModalRunner::Script first = script;
+        // What the box holds while the trader reads the first notice.
+        int heldUnder = -1;
+        if (dropTo > 0)
+            first.trigger = [this, &texts, dropTo, box, &heldUnder] {
+                if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                    texts << form->text() << form->caption()
+                          << (form->link()->isVisible() ? QStringLiteral("support link") : QString());
+                setBalance(dropTo);
+                emit session()->ChangeIdsQuote(instrument(1));
+                heldUnder = box->value();
+            };
+        runner->setScript(first);
         // A refused paste leaves what the box held.
         const int before = box->value();
         const int bound = qMax(qMax(most, box->minimum()), pasted ? before : 0);
@@ -758,6 +931,30 @@ private slots:
         }
         QCOMPARE(runner->timedOut, 0);
         QVERIFY(texts.size() >= 3);
+        if (dropTo > 0) {
+            // While the trader read the notice the box held the figure it
+            // names; the free deposit fell meanwhile. The press that would
+            // take the amount on tells him first, naming what he typed and
+            // the figure the box holds now, and the next goes on with it.
+            QVERIFY2(texts[0].contains(named), qPrintable(texts[0]));
+            QVERIFY2(texts[0].contains(locale.toString(heldUnder)), qPrintable(texts[0]));
+            if (!leaveByTab) {
+                runner->setScript(script);
+                QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            }
+            QCOMPARE(runner->shown.size(), 2);
+            QCOMPARE(texts.size(), 6);
+            const int shown = box->value();
+            QVERIFY(shown < heldUnder);
+            QVERIFY2(texts[3].contains(named), qPrintable(texts[3]));
+            QVERIFY2(texts[3].contains(locale.toString(shown)), qPrintable(texts[3]));
+            QCOMPARE(frame->currentPage(), 1);
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            QCOMPARE(frame->currentPage(), 2);
+            QCOMPARE(frame->params().amount, shown);
+            QCOMPARE(runner->shown.size(), 2);
+            return;
+        }
         // Keys not taken: the box reads part of what the trader typed, and
         // Next takes nothing on until he has changed its text.
         const bool refused =

@@ -1,0 +1,32 @@
+// A press that uses what the trader typed in a field first takes the
+// field's focus, so that the field settles its text as leaving it does (a
+// spin box puts back or clamps what it cannot take), and may then tell him
+// in a box why it does nothing. The window would hand the focus to its
+// first button when the box closes, and the trader's next keys would land
+// there (an Enter on "Back", a digit nowhere). CFocusBack gives the focus
+// back to the field that had it, with its text as it stands, once the
+// press is done, whenever the field can still take it.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class CFocusBack
+{
+public:
+    // Takes the focus from field, when it has it.
+    explicit CFocusBack(QWidget* field);
+    // Gives it back, when the field is still shown and enabled in its open
+    // window (a page left or a dialog closed by the press keeps it).
+    ~CFocusBack();
+
+    CFocusBack(const CFocusBack&) = delete;
+    CFocusBack& operator=(const CFocusBack&) = delete;
+
+    // Gives control the focus, when it can take it (shown and enabled in
+    // its open window): as the trader left it, nothing selected anew.
+    static void giveBack(QWidget* control);
+
+private:
+    QPointer<QWidget> m_field;
+};
