@@ -14,6 +14,15 @@
 #include <QTimer>
 
 namespace {
+// The last two digits of a price are drawn large, as pips; a text that ends
+// in no digit ("Current price n/a") has no pips to stand out.
+QString PipsOf(const QString& text)
+{
+    if (text.isEmpty() || !text.back().isDigit())
+        return QString();
+    return text.right(2);
+}
+
 // The module's skin; the built-in colours without a module.
 const CSkinTerminalData* skin()
 {
@@ -148,7 +157,7 @@ void CTevoFrame::drawTexts(QPainter& painter, QPaintEvent* event, bool fromLabel
         return;
     }
 
-    const QString tail = text.right(2);
+    const QString tail = PipsOf(text);
     const QString stem = text.left(text.size() - tail.size());
     const QFont large = CFxIdsFont::sized(font(), captionSize + 6);
     const QFontMetrics captionMetrics(caption);
@@ -180,7 +189,7 @@ void CTevoFrameLabel::paintEvent(QPaintEvent*)
                                   foregroundRole());
             return;
         }
-        const QString tail = text.right(2);
+        const QString tail = PipsOf(text);
         const QString stem = text.left(text.size() - tail.size());
         const QFont own = font();
         const QFont large = CFxIdsFont::sized(own, own.pointSize() + 10);
