@@ -24,6 +24,7 @@
 #include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/session/sessionwarning.h"
 #include "modules/dealing/texts/links.h"
 #include "modules/dealing/window/fxqsplitter.h"
 #include "modules/dealing/widgets/guarded.h"
@@ -358,11 +359,31 @@ bool CWidgetIdsStandart::dealButtonOpensDealDialog() const
     return param.dealDialog == 1;
 }
 
+// A deal needs a pair the dealer lists: the one asked for, the held
+// position's, or for a request that names none (the main window's "Trade")
+// any pair at all. A closed market lists none, and a dialog would open on
+// no pair or another one, with a price button that can do nothing.
+bool CWidgetIdsStandart::pairListed(const CPositionNlf* position, const CInstrument* instrument) const
+{
+    const CListInstrument* list = m_session ? m_session->Instruments() : nullptr;
+    if (!list)
+        return false;
+    if (instrument)
+        return true;
+    if (position)
+        return list->getInstrumentForId(position->instrumentId) != nullptr;
+    return list->count() > 0;
+}
+
 bool CWidgetIdsStandart::ShowPositionDialog(const CPositionNlf* position, const CInstrument* instrument, bool newDeal)
 {
     ensureDialogSet();
     if (!m_dealDlg || !m_session)
         return false;
+    if (!pairListed(position, instrument)) {
+        dealing::ShowPairNotTraded();
+        return false;
+    }
     const CInstrument* free = nullptr;
     const bool possible = m_dealDlg->HaveNewDeal(free);
     if (newDeal) {
@@ -435,6 +456,10 @@ bool CWidgetIdsStandart::ShowWizardDialog(const CInstrument* instrument)
     ensureDialogSet();
     if (!m_wizardDlg)
         return false;
+    if (!pairListed(nullptr, instrument)) {
+        dealing::ShowPairNotTraded();
+        return false;
+    }
     if (m_wizardDlg->isVisible()) {
         if (!instrument || instrument == m_wizardDlg->params().instrument) {
             m_wizardDlg->raise();
