@@ -48,6 +48,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -765,8 +766,8 @@ bool dealerMessageCode(const QString& text, quint32& code)
 } // namespace
 
 // A message already handed to a window in this session is dropped: it is
-// shown, or will be. One that a closed window left waiting is shown in the
-// next window, which it opens when it comes again.
+// shown, or will be. Those a closed window left waiting open the next window
+// on a following turn, or go into the one a new message opens first.
 void CWidgetIdsStandart::ShowDealerMessage(const QString& text)
 {
     guarded("CWidgetIdsStandart::ShowDealerMessage", [this, &text] {
@@ -1111,10 +1112,21 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
                 ShowNotWorkTimeGameDialog(error->code, error->text);
             break;
         case events::DealerMessageClosed:
-            // What it had not put in yet waits for the next window.
+            // What it had not put in yet waits for the next window, which
+            // opens on a following turn whether or not the dealer sends
+            // anything more: the dealer sends each message once.
             if (m_dealerMessage)
                 m_dealerLeft += m_dealerMessage->takeWaiting();
             m_dealerMessage = nullptr;
+            if (!m_dealerLeft.isEmpty())
+                QTimer::singleShot(0, this, [this] {
+                    guarded("CWidgetIdsStandart::showDealerMessagesLeft", [this] {
+                        // A message that came meanwhile opened the window
+                        // with them, or the session's end logged them.
+                        if (!m_dealerMessage && !m_dealerLeft.isEmpty())
+                            openDealerMessage();
+                    });
+                });
             break;
         case events::ReportViewerClosed:
             // The window only hides when closed; it goes once forgotten, so
