@@ -3,7 +3,6 @@
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/mainwindowservices.h"
-#include "modules/mainwindow/windowplacement.h"
 
 #include "modkit/gui/fxmessagebox.h"
 #include "modkit/gui/savefilename.h"
@@ -16,6 +15,7 @@
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/text/unicodestring.h"
 #include "modkit/ui/desktophelpers.h"
+#include "modkit/ui/windowplacement.h"
 
 #include <QDir>
 #include <QFileInfo>
