@@ -50,7 +50,7 @@ QString GetForbiddenFileNameSymbols()
     return QStringLiteral(": / \\\\ *");
 }
 
-bool CheckFileName(const QString& path)
+bool CheckFileNameForm(const QString& path)
 {
     if (path.isEmpty())
         return false;
@@ -59,11 +59,13 @@ bool CheckFileName(const QString& path)
             return false;
     if (path.endsWith('/') || path.endsWith('\\'))
         return false;
-    const QFileInfo info(path);
-    if (!QDir(info.absolutePath()).exists())
-        return false;
-    const QString name = info.fileName();
+    const QString name = QFileInfo(path).fileName();
     return !name.isEmpty() && IsValidFileName(name);
+}
+
+bool CheckFileName(const QString& path)
+{
+    return CheckFileNameForm(path) && QDir(QFileInfo(path).absolutePath()).exists();
 }
 
 bool MakePath(const QString& path)

@@ -29,6 +29,11 @@ class QWidget;
 bool IsValidFileName(const QString& name);
 QString GetForbiddenFileNameSymbols();
 bool CheckFileName(const QString& path);
+// CheckFileName without its rule on the folder: the form of the path and the
+// file's name only. A folder that is gone (removed while a file dialog stood
+// open) is no fault of the name the user typed; the write then fails and is
+// told as such.
+bool CheckFileNameForm(const QString& path);
 bool MakePath(const QString& path);
 // Both create the returned file (empty) so that nobody else can take the
 // name; "" when no file could be created.

@@ -23,6 +23,7 @@
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/text/unicodestring.h"
 #include "modkit/ui/fontmanager.h"
+#include "modkit/ui/windowplacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -175,6 +176,10 @@ void CMainWindow::build(const char* name)
         resize(area.width() - 15, area.height() - 40);
     }
     move(3, 3);
+    // The place the window is restored to from its maximised start: under
+    // the same rule as a saved place, so that its title bar stays on the
+    // screen whichever way the window manager reads the place.
+    windowplacement::keepWindowOnScreen(this);
     setAttribute(Qt::WA_MouseTracking);
 
     const QByteArray timeZone = qgetenv("TZ");

@@ -3,7 +3,6 @@
 #include "modules/mainwindow/mainwindow.h"
 #include "modules/mainwindow/mainwindowmodule.h"
 #include "modules/mainwindow/mainwindowservices.h"
-#include "modules/mainwindow/windowplacement.h"
 
 #include "modkit/gui/fxmessagebox.h"
 #include "modkit/gui/savefilename.h"
@@ -16,6 +15,7 @@
 #include "modkit/settings/xmlworkdata.h"
 #include "modkit/text/unicodestring.h"
 #include "modkit/ui/desktophelpers.h"
+#include "modkit/ui/windowplacement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -225,9 +225,16 @@ QString CWorkspaces::acceptedName(const QString& name)
     QString candidate = QFileInfo(name).isAbsolute() ? name : folder() + "/" + name;
     const QFileInfo info(candidate);
     QString text;
-    if (!CheckFileName(candidate) || !isPlainName(info.fileName()))
+    // A folder that is gone is no fault of the name: the workspace folder
+    // removed meanwhile is told by the save that fails there.
+    const QString there = QDir(info.absolutePath()).canonicalPath();
+    const QString own = QDir(folder()).canonicalPath();
+    const bool inOwnFolder = !there.isEmpty() && !own.isEmpty()
+        ? there == own
+        : QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(QFileInfo(folder()).absoluteFilePath());
+    if (!CheckFileNameForm(candidate) || !isPlainName(info.fileName()))
         text = m_module->tr("M0368") + "\n" + GetForbiddenFileNameSymbols();
-    else if (QDir(info.absolutePath()).canonicalPath() != QDir(folder()).canonicalPath())
+    else if (!inOwnFolder)
         // The name is good; the folder is what is refused.
         text = "Workspaces are saved in their folder only:\n" + QDir::toNativeSeparators(folder());
     if (!text.isEmpty()) {

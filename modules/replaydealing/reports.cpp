@@ -211,17 +211,19 @@ PeriodBalances BalancesOfPeriod(const CListOperation& history, double from, doub
 {
     PeriodBalances balances;
     balances.opening = startDeposit;
+    // The history is kept in booking order and each row carries the balance
+    // after it: the last row booked on each side of the period's start holds
+    // the balance, whatever its stamp says. A clock set back between two
+    // bookings stamps a later row earlier; the row stamped latest is not the
+    // last booked then.
     const ReportRow* before = nullptr;
     const ReportRow* within = nullptr;
     for (const COneReportData& data : history.rows()) {
         const ReportRow& row = data.row();
-        if (row.time < from) {
-            if (!before || row.time >= before->time)
-                before = &row;
-        } else if (row.time <= to) {
-            if (!within || row.time >= within->time)
-                within = &row;
-        }
+        if (row.time < from)
+            before = &row;
+        else if (row.time <= to)
+            within = &row;
     }
     if (before)
         balances.opening = before->balance;

@@ -145,7 +145,7 @@ void CVGraphWidget::OnSaveImgToFile()
             // Deleted during the dialog's loop: nothing of the window is touched.
             if (!alive)
                 return;
-            if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty() || !CheckFileName(path))
+            if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty() || !CheckFileNameForm(path))
                 break;
             path += ".PNG";
             if (!QFileInfo::exists(path))
@@ -153,7 +153,7 @@ void CVGraphWidget::OnSaveImgToFile()
             start = path;
         }
         if (!path.isEmpty()) {
-            if (!CheckFileName(path)) {
+            if (!CheckFileNameForm(path)) {
                 const QString warning = text("G0175") + "\n" + GetForbiddenFileNameSymbols();
                 CFxMessageBox::warning(this, text("C0071Warn"), warning, QMessageBox::Ok, QMessageBox::NoButton);
                 if (m_module)

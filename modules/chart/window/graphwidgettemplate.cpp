@@ -134,7 +134,7 @@ void CVGraphWidget::OnTemplateCreate(CVPrimitive* instrument)
                                                  TemplateFilter(), &CVGraphWidget::TemplateFileName);
         if (path.isEmpty())
             return;
-        if (!CheckFileName(path)) {
+        if (!CheckFileNameForm(path)) {
             TemplateWarning("C0071Warn", TemplateText("G0175") + "\n" + GetForbiddenFileNameSymbols());
             return;
         }
@@ -167,7 +167,7 @@ void CVGraphWidget::OnTemplateApply(CVPrimitive* instrument)
                                                        TemplateFilter());
     if (path.isEmpty())
         return;
-    if (!CheckFileName(path)) {
+    if (!CheckFileNameForm(path)) {
         TemplateWarning("C0071Warn", TemplateText("G0175") + "\n" + GetForbiddenFileNameSymbols());
         return;
     }

@@ -129,9 +129,11 @@ void CMyDealerMessage::AddMessage(const QString& text)
         showWaiting();
 }
 
+// Every message logged here is forgotten as well, so that the dealer's
+// resend of it is shown: the line says "yet", and stays true when it is.
 void CMyDealerMessage::LogNotShown(const QString& text)
 {
-    dealproto::LogMessage(QStringLiteral("Dealer message not shown: ") + text.left(200), 0);
+    dealproto::LogMessage(QStringLiteral("Dealer message not shown yet: ") + text.left(200), 0);
 }
 
 QStringList CMyDealerMessage::takeWaiting()

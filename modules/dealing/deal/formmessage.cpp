@@ -354,3 +354,8 @@ void dealing::ShowSessionWarning(const QString& text)
     CMyFormMessage form(dealing::Text("C0071Warn", "Attention") + QStringLiteral("!"), text, FMS_ERROR, -1);
     dealing::runModal(form);
 }
+
+void dealing::ShowPairNotTraded()
+{
+    ShowSessionWarning(dealing::Text("EXT001", "This currency pair cannot be traded on this account now."));
+}

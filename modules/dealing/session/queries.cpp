@@ -247,8 +247,7 @@ int CIdsObject::SetPosition(fxdChangePos* record)
         if (!instrument) {
             // The dealer lists no such pair (a closed market lists none): a
             // dialog would offer another pair, or none at all.
-            dealing::ShowSessionWarning(
-                dealing::Text("EXT001", "This currency pair cannot be traded on this account now."));
+            dealing::ShowPairNotTraded();
             return 1;
         }
         positionCopyFor(instrument, position);

@@ -8,4 +8,7 @@ class QString;
 
 namespace dealing {
 void ShowSessionWarning(const QString& text);
+// A deal asked on a pair the account's dealer does not list (a closed market
+// lists none): told in these words wherever the request comes from.
+void ShowPairNotTraded();
 } // namespace dealing

@@ -5,6 +5,7 @@
 #include "modkit/gui/skinterminaldata.h"
 #include "modkit/gui/toolbutton.h"
 #include "modkit/ui/desktophelpers.h"
+#include "modkit/ui/windowplacement.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/fxidsfont.h"
 #include "modules/dealing/dealinghost.h"
@@ -179,8 +180,12 @@ CViewReportQN::CViewReportQN(int, CIdsObject* session, QWidget* parent)
     InitDataWidget();
     languageChange();
     ApplySkinData();
-    setMinimumSize(800, 300);
-    resize(1000, 540);
+    // The first size is the page's own where the screen holds it; a smaller
+    // screen (a laptop, a scaled desktop) bounds it, so that the columns,
+    // the scroll bar and the title bar's buttons open within reach.
+    const QSize first = windowplacement::boundedToScreen(QSize(1000, 540), parent);
+    setMinimumSize(QSize(800, 300).boundedTo(first));
+    resize(first);
 }
 
 void CViewReportQN::InitDataWidget()

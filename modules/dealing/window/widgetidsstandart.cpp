@@ -25,6 +25,7 @@
 #include "modules/dealing/reports/startreport.h"
 #include "modules/dealing/session/idsevents.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/session/sessionwarning.h"
 #include "modules/dealing/texts/links.h"
 #include "modules/dealing/window/fxqsplitter.h"
 #include "modules/dealing/widgets/guarded.h"
@@ -48,6 +49,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -359,11 +361,31 @@ bool CWidgetIdsStandart::dealButtonOpensDealDialog() const
     return param.dealDialog == 1;
 }
 
+// A deal needs a pair the dealer lists: the one asked for, the held
+// position's, or for a request that names none (the main window's "Trade")
+// any pair at all. A closed market lists none, and a dialog would open on
+// no pair or another one, with a price button that can do nothing.
+bool CWidgetIdsStandart::pairListed(const CPositionNlf* position, const CInstrument* instrument) const
+{
+    const CListInstrument* list = m_session ? m_session->Instruments() : nullptr;
+    if (!list)
+        return false;
+    if (instrument)
+        return true;
+    if (position)
+        return list->getInstrumentForId(position->instrumentId) != nullptr;
+    return list->count() > 0;
+}
+
 bool CWidgetIdsStandart::ShowPositionDialog(const CPositionNlf* position, const CInstrument* instrument, bool newDeal)
 {
     ensureDialogSet();
     if (!m_dealDlg || !m_session)
         return false;
+    if (!pairListed(position, instrument)) {
+        dealing::ShowPairNotTraded();
+        return false;
+    }
     const CInstrument* free = nullptr;
     const bool possible = m_dealDlg->HaveNewDeal(free);
     if (newDeal) {
@@ -436,6 +458,10 @@ bool CWidgetIdsStandart::ShowWizardDialog(const CInstrument* instrument)
     ensureDialogSet();
     if (!m_wizardDlg)
         return false;
+    if (!pairListed(nullptr, instrument)) {
+        dealing::ShowPairNotTraded();
+        return false;
+    }
     if (m_wizardDlg->isVisible()) {
         if (!instrument || instrument == m_wizardDlg->params().instrument) {
             m_wizardDlg->raise();
@@ -741,8 +767,8 @@ bool dealerMessageCode(const QString& text, quint32& code)
 } // namespace
 
 // A message already handed to a window in this session is dropped: it is
-// shown, or will be. One that a closed window left waiting is shown in the
-// next window, which it opens when it comes again.
+// shown, or will be. Those a closed window left waiting open the next window
+// on a following turn, or go into the one a new message opens first.
 void CWidgetIdsStandart::ShowDealerMessage(const QString& text)
 {
     guarded("CWidgetIdsStandart::ShowDealerMessage", [this, &text] {
@@ -1087,10 +1113,21 @@ void CWidgetIdsStandart::customEvent(QEvent* event)
                 ShowNotWorkTimeGameDialog(error->code, error->text);
             break;
         case events::DealerMessageClosed:
-            // What it had not put in yet waits for the next window.
+            // What it had not put in yet waits for the next window, which
+            // opens on a following turn whether or not the dealer sends
+            // anything more: the dealer sends each message once.
             if (m_dealerMessage)
                 m_dealerLeft += m_dealerMessage->takeWaiting();
             m_dealerMessage = nullptr;
+            if (!m_dealerLeft.isEmpty())
+                QTimer::singleShot(0, this, [this] {
+                    guarded("CWidgetIdsStandart::showDealerMessagesLeft", [this] {
+                        // A message that came meanwhile opened the window
+                        // with them, or the session's end logged them.
+                        if (!m_dealerMessage && !m_dealerLeft.isEmpty())
+                            openDealerMessage();
+                    });
+                });
             break;
         case events::ReportViewerClosed:
             // The window only hides when closed; it goes once forgotten, so

@@ -248,6 +248,7 @@ private:
     void pageEnded();
     void showByEvent(const QEvent* event);
     bool livePositionOn(int instrumentId) const;
+    bool pairListed(const CPositionNlf* position, const CInstrument* instrument) const;
     bool dealButtonOpensDealDialog() const;
     const CPositionNlf* selectedPosition() const;
     bool working() const;

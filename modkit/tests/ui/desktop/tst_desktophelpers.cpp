@@ -123,20 +123,24 @@ void TestDesktopHelpers::checkFileName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("existing folder") << work.path() + "/new.txt" << true;
-    QTest::newRow("relative") << "new.txt" << true;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("colon elsewhere") << work.path() + "/a:b" << false;
-    QTest::newRow("trailing slash") << work.path() + "/sub/" << false;
-    QTest::newRow("missing folder") << work.path() + "/missing/x.txt" << false;
-    QTest::newRow("star in name") << work.path() + "/x*.txt" << false;
+    QTest::addColumn<bool>("formOk"); // the name and form alone, the folder aside
+    QTest::newRow("existing folder") << work.path() + "/new.txt" << true << true;
+    QTest::newRow("relative") << "new.txt" << true << true;
+    QTest::newRow("empty") << "" << false << false;
+    QTest::newRow("colon elsewhere") << work.path() + "/a:b" << false << false;
+    QTest::newRow("trailing slash") << work.path() + "/sub/" << false << false;
+    QTest::newRow("missing folder") << work.path() + "/missing/x.txt" << false << true;
+    QTest::newRow("star in name") << work.path() + "/x*.txt" << false << false;
+    QTest::newRow("star in name, missing folder") << work.path() + "/missing/x*.txt" << false << false;
 }
 
 void TestDesktopHelpers::checkFileName()
 {
     QFETCH(QString, path);
     QFETCH(bool, ok);
+    QFETCH(bool, formOk);
     QCOMPARE(CheckFileName(path), ok);
+    QCOMPARE(CheckFileNameForm(path), formOk);
 }
 
 void TestDesktopHelpers::makePath()

@@ -268,6 +268,9 @@ private slots:
         // The old file was made read-only by the user (no write permission
         // for anyone, which holds for every user), so the core writes nothing.
         QTest::newRow("file cannot be written") << "blocked.tpl" << true << "G0152";
+        // The folder removed while the file dialog stood open: no fault of
+        // the name.
+        QTest::newRow("folder gone") << "gone/new.tpl" << true << "G0152";
     }
     void createRefused()
     {

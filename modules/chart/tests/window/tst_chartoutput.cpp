@@ -89,6 +89,10 @@ private slots:
         QTest::newRow("no suffix: PNG") << "shot" << "shot.PNG" << QByteArray("\x89PNG");
         QTest::newRow("bmp") << "x.bmp" << "x.bmp" << QByteArray("BM");
         QTest::newRow("illegal name") << "a:b.png" << QString() << QByteArray();
+        // The folder removed while the file dialog stood open: the file could
+        // not be saved, which is no fault of the name.
+        QTest::newRow("folder gone") << "gone/shot.png" << QString() << QByteArray();
+        QTest::newRow("folder gone, no suffix") << "gone/shot" << QString() << QByteArray();
         QTest::newRow("a format Qt cannot write") << "y.xyz" << QString() << QByteArray();
     }
     void screenshot()

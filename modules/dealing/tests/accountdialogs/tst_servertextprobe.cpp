@@ -595,7 +595,7 @@ private slots:
         const QString logged = log.text();
         for (int i = 2; i < first; ++i) {
             QCOMPARE(notShown.at(i - 2).at(0).toString(), message(i));
-            QVERIFY2(logged.contains(QStringLiteral("Dealer message not shown: ") + message(i) + QLatin1Char('\n')),
+            QVERIFY2(logged.contains(QStringLiteral("Dealer message not shown yet: ") + message(i) + QLatin1Char('\n')),
                      qPrintable(logged));
         }
         QElapsedTimer clock;
@@ -656,7 +656,7 @@ private slots:
         const QString logged = log.text();
         QVERIFY(!logged.contains(message(1)));
         for (int i = 2; i <= 3; ++i)
-            QVERIFY2(logged.contains(QStringLiteral("Dealer message not shown: ") + message(i)), qPrintable(logged));
+            QVERIFY2(logged.contains(QStringLiteral("Dealer message not shown yet: ") + message(i)), qPrintable(logged));
     }
 
     // Whatever step of the screen's work on a text is dear (reading it,

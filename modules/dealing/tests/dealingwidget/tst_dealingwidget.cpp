@@ -4,6 +4,7 @@
 // reaches.
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dparecords.h"
+#include "modkit/records/mainwindowrecords.h"
 #include "modkit/records/quoterecords.h"
 #include "modkit/records/xmlrecords.h"
 #include "modkit/settings/xmlworkdata.h"
@@ -704,6 +705,63 @@ private slots:
         QVERIFY(!s.widget->ShowWizardDialog(eur));
         QVERIFY(!wizard->isVisible());
         QCOMPARE(texts.last(), QStringLiteral("The order wizard cannot open a new trade on EUR/USD."));
+    }
+
+    // "Trade" at a closed market, whose dealer lists no pair: the main
+    // window's button with the deal dialog chosen (Trade > "don't use
+    // wizard" sends the same request) or the wizard, Trade > "use wizard",
+    // and the position form's new-trade button are refused in the words
+    // "Deal" from the quote table has, each in its own loop, and no dialog
+    // opens on no pair.
+    void tradeAtAClosedMarket_data()
+    {
+        QTest::addColumn<int>("operation"); // of the main window's request; -1: the position form's button
+        QTest::addColumn<bool>("dealDialog"); // the main window chooses the deal dialog over the wizard
+        QTest::newRow("Trade, deal dialog chosen") << 0 << true;
+        QTest::newRow("Trade, wizard chosen") << 0 << false;
+        QTest::newRow("Trade > use wizard") << 3 << false;
+        QTest::newRow("the position form's new trade") << -1 << true;
+    }
+    void tradeAtAClosedMarket()
+    {
+        QFETCH(int, operation);
+        QFETCH(bool, dealDialog);
+        CWidgetSession s;
+        s.instruments = QByteArray();
+        s.host->answer = [dealDialog](int message, FX_WPARAM wparam) {
+            if (message == MWI_GET_DEAL_PARAM && wparam)
+                reinterpret_cast<mwiDealParam*>(wparam)->dealDialog = dealDialog ? 1 : 0;
+            return 0;
+        };
+        QVERIFY(s.logIn(0));
+        QCOMPARE(s.session()->Instruments()->count(), 0);
+        s.session()->userInfo().balance = 1000000.0;
+        CNestedModalRunner runner;
+        QStringList texts;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&texts] {
+            if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                texts << form->text();
+        };
+        runner.setScript(script);
+        const int before = s.widget->postedEvents().count(events::Position);
+        if (operation < 0) {
+            QCoreApplication::postEvent(s.widget.get(),
+                                        new events::EventPosition(events::Position, 0, nullptr, nullptr, true));
+        } else {
+            fxdChangePos record;
+            std::memset(&record, 0, sizeof(record));
+            record.session = s.session();
+            record.operation = operation;
+            QCOMPARE(operation == 3 ? s.session()->SetPositionWizard(&record) : s.session()->SetPosition(&record), 0);
+        }
+        QTRY_COMPARE(s.widget->postedEvents().count(events::Position), before + 1);
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(texts, QStringList{QStringLiteral("This currency pair cannot be traded on this account now.")});
+        QCOMPARE(runner.timedOut, 0);
+        for (const CStateNoModalWidget* entry : s.widget->noModalWidgets().entries())
+            QVERIFY2(!entry->widget->isVisible(), entry->widget->metaObject()->className());
     }
 };
 

@@ -1,6 +1,7 @@
 // A dealing widget whose own session is logged in to the scripted dealer:
-// EUR/USD (id 1), USD/CHF (id 0) and EUR/JPY (id 4), the user information of
-// a new game-mode account, and the deal type a test chooses.
+// EUR/USD (id 1), USD/CHF (id 0) and EUR/JPY (id 4) unless a test names other
+// pairs, the user information of a new game-mode account, and the deal type
+// a test chooses.
 #pragma once
 
 #include "modules/dealing/session/idsobject.h"
@@ -53,7 +54,7 @@ public:
         const QList<QPair<int, QByteArray>> data = {{192, LoginAnswer(7, dataWord, 0x20)},
                                                     {172, Version(1, 2, 3, 45)},
                                                     {206, {}},
-                                                    {90, ThreeInstruments()},
+                                                    {90, instruments},
                                                     {209, loginPositions.isNull() ? Positions209({}) : loginPositions},
                                                     {213, UserInfoStepRecord(QStringLiteral("demo"))},
                                                     {208, QByteArray(1, char(2))},
@@ -86,7 +87,7 @@ public:
             return false;
         const QList<QPair<int, QByteArray>> data = {{192, LoginAnswer(7, dataWord, 0x20)},
                                                     {172, Version(1, 2, 3, 45)},
-                                                    {90, ThreeInstruments()},
+                                                    {90, instruments},
                                                     {213, UserInfoStepRecord(QStringLiteral("demo"))},
                                                     {208, QByteArray(1, char(2))},
                                                     {212, Tariff(204, QStringLiteral("Platinum"))},
@@ -108,6 +109,8 @@ public:
 
     // The protocol word of the data server's login answer.
     int dataWord = 2;
+    // The pairs the dealer lists at the login (a closed market lists none).
+    QByteArray instruments = ThreeInstruments();
     // The position list of the login; none when null.
     QByteArray loginPositions;
     // Whether the server marks the begin and end of each connection's

@@ -631,15 +631,17 @@ private slots:
         QCOMPARE(s.widget->dealerMessageCodes().size(), 2);
     }
     // The trader closes the dealer's window after the first message of a
-    // burst of three went in: the other two are not lost. The next window
-    // the session opens shows them first, whether a new message or one of
-    // them sent again opens it; should the session end first, they are
-    // logged. Deleted with the session's end while they wait, they are
-    // logged too. The turns run in a page's loop.
+    // burst of three went in: the other two are not lost. A following turn
+    // opens a window with them whether or not the dealer sends anything
+    // more; a new message or one of them sent again in the same turn opens
+    // it with them first. Should the session end first, they are logged.
+    // Deleted with the session's end while they wait, they are logged too.
+    // The turns run in a page's loop.
     void dealerWindowGoesMidBurst_data()
     {
         QTest::addColumn<bool>("closed");
         QTest::addColumn<QString>("then");
+        QTest::newRow("closed, nothing comes after") << true << QStringLiteral("nothing");
         QTest::newRow("closed, a new message comes") << true << QStringLiteral("new");
         QTest::newRow("closed, the second comes again") << true << QStringLiteral("again");
         QTest::newRow("closed, the session ends") << true << QStringLiteral("end");
@@ -663,16 +665,17 @@ private slots:
             if (closed) {
                 window->closeButton()->click();
                 QVERIFY(!widget.dealerMessageDialog());
-                QTRY_VERIFY(window.isNull());
                 QCOMPARE(widget.dealerMessagesLeft(), (QStringList{message(2), message(3)}));
             }
             if (then == QLatin1String("end")) {
                 widget.WndStopSession(tctServer);
                 QVERIFY(!widget.dealerMessageDialog());
                 QVERIFY(widget.dealerMessagesLeft().isEmpty());
+                QTRY_VERIFY(window.isNull());
+                QVERIFY(!widget.dealerMessageDialog());
                 const QString logged = log.text();
                 for (int i = 2; i <= 3; ++i)
-                    QVERIFY2(logged.contains(QStringLiteral("Dealer message not shown: ") + message(i)),
+                    QVERIFY2(logged.contains(QStringLiteral("Dealer message not shown yet: ") + message(i)),
                              qPrintable(logged));
                 QVERIFY(!logged.contains(message(1)));
                 // A new session shows them again.
@@ -685,14 +688,16 @@ private slots:
             if (then == QLatin1String("new")) {
                 widget.ShowDealerMessage(message(4));
                 shown << message(4);
-            } else {
+            } else if (then == QLatin1String("again")) {
                 widget.ShowDealerMessage(message(2));
             }
+            QTRY_VERIFY(window.isNull());
+            QTRY_VERIFY(widget.dealerMessageDialog());
             window = widget.dealerMessageDialog();
-            QVERIFY(window);
             QVERIFY(window->isVisible());
             QTRY_COMPARE(window->messages(), shown);
             QVERIFY(widget.dealerMessagesLeft().isEmpty());
+            QCOMPARE(widget.findChildren<CMyDealerMessage*>().size(), 1);
             // Shown once: sent again now, they add nothing.
             for (const QString& text : shown)
                 widget.ShowDealerMessage(text);
@@ -702,8 +707,8 @@ private slots:
     }
 
     // A flood: the window keeps only its newest messages, so only as many
-    // wait for their turn; the older are logged at once. One of those sent
-    // again is shown, as it never was.
+    // wait for their turn; the older are logged at once as not shown yet.
+    // One of those sent again is shown, as it never was.
     void dealerMessageFlood()
     {
         const CDealingLog log;
@@ -722,9 +727,9 @@ private slots:
         QVERIFY(window);
         QCOMPARE(mostWaiting, 50);
         const QString logged = log.text();
-        QCOMPARE(logged.count(QStringLiteral("Dealer message not shown: ")), count - 51);
-        QVERIFY(logged.contains(QStringLiteral("Dealer message not shown: ") + message(2) + QLatin1Char('\n')));
-        QVERIFY(!logged.contains(QStringLiteral("Dealer message not shown: ") + message(count - 49)));
+        QCOMPARE(logged.count(QStringLiteral("Dealer message not shown yet: ")), count - 51);
+        QVERIFY(logged.contains(QStringLiteral("Dealer message not shown yet: ") + message(2) + QLatin1Char('\n')));
+        QVERIFY(!logged.contains(QStringLiteral("Dealer message not shown yet: ") + message(count - 49)));
         QTRY_COMPARE(window->waitingMessages(), 0);
         QCOMPARE(window->messages().first(), message(count - 49));
         QCOMPARE(window->messages().last(), message(count));
@@ -735,6 +740,8 @@ private slots:
         widget.ShowDealerMessage(message(2));
         QTRY_COMPARE(window->messages().last(), message(2));
         QCOMPARE(window->waitingMessages(), 0);
+        // Its log line does not say it was never shown: it was, now.
+        QVERIFY(!log.text().contains(QStringLiteral("Dealer message not shown: ") + message(2)));
     }
 
     // One dealer-message window for the session: a repeated text adds

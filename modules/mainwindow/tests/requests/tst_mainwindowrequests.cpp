@@ -954,6 +954,9 @@ void TestMainWindowRequests::saveAsRefusesNames_data()
     const QString otherFolder = "Workspaces are saved in their folder only:";
     QTest::newRow("parent folder") << "../escape.vqd" << QString() << otherFolder;
     QTest::newRow("sub folder") << "sub/inner.vqd" << QString() << otherFolder;
+    // A folder that is not there (removed while the dialog stood open) is
+    // no fault of the name.
+    QTest::newRow("folder gone") << "gone/inner.vqd" << QString() << otherFolder;
     QTest::newRow("elsewhere") << "/tmp/elsewhere.vqd" << QString() << otherFolder;
     QTest::newRow("bad name") << "bad:name.vqd" << QString() << "Filename has illegal symbols";
 }

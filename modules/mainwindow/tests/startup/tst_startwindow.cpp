@@ -25,6 +25,7 @@
 #include "modkit/testing/testenvironment.h"
 #include "modkit/text/unicodestring.h"
 #include "modkit/ui/fontmanager.h"
+#include "modkit/ui/windowplacement.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -225,6 +226,7 @@ private slots:
     void demoWorkspaceOpensFromItsFolder();
     void restoredPlaceKeepsTitleBarReachable_data();
     void restoredPlaceKeepsTitleBarReachable();
+    void restoredFromMaximisedKeepsTitleBarOnScreen();
     void workFolderChangeReachesTheWindow();
     void enterOnHelpStartsTheTerminal();
 };
@@ -825,6 +827,59 @@ void TestStartWindow::restoredPlaceKeepsTitleBarReachable()
     };
     QCOMPARE(frame.x(), expected(frameX, saved.x(), area.left() + area.width(), frame.width()));
     QCOMPARE(frame.y(), expected(frameY, saved.y(), area.top() + area.height(), frame.height()));
+
+    window->setModified(false);
+    window->close();
+    QTRY_VERIFY(window.isNull());
+}
+
+// The main window starts maximised; restored by the trader (a double click
+// on the title bar, the restore button) its title bar is on the screen. The
+// window manager puts it back at the place it was built with, before it was
+// first shown and framed; some take that place as the client area's and put
+// the title bar above it, so the place leaves room for a title bar above
+// it (the test platform draws none: one of the height a window manager's
+// may have is taken). The restore itself is the test platform's own, which
+// knows its frame: that frame is on the screen.
+void TestStartWindow::restoredFromMaximisedKeepsTitleBarOnScreen()
+{
+    startModule();
+    coreCreateMainWindow record;
+    std::memset(&record, 0, sizeof(record));
+    ReceiveMessage(nullptr, CORE_CREATE_MAINWINDOW, reinterpret_cast<FX_WPARAM>(&record), 0);
+    QPointer<CMainWindow> window = module.GetMainWindow();
+    QVERIFY(window);
+    auto* workspaces = window->findChild<CWorkspaces*>("workspaces");
+    QVERIFY(workspaces);
+    const QRect area = window->screen()->availableGeometry();
+    auto titleOnScreen = [&area](const QRect& title) {
+        const QRect onScreen = area & title;
+        return onScreen.height() == title.height() && 2 * onScreen.width() >= title.width();
+    };
+    auto placeText = [&area](const QRect& r) {
+        return QString("%1,%2 %3x%4 on %5x%6")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .arg(area.width())
+            .arg(area.height());
+    };
+    // The place the window manager is given before the window is first shown.
+    const QRect given = window->geometry();
+    const QRect titleAbove(given.left(), given.top() - windowplacement::kAssumedTitleHeight, given.width(),
+                           windowplacement::kAssumedTitleHeight);
+    QVERIFY2(titleOnScreen(titleAbove), qPrintable(placeText(given)));
+    QVERIFY(given.width() >= window->minimumWidth() && given.height() >= window->minimumHeight());
+
+    workspaces->loadDeskTop(choice(LoadNoDesktop));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(window->windowState() & Qt::WindowMaximized);
+    window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
+    QTRY_VERIFY(!(window->windowState() & Qt::WindowMaximized));
+    const QRect frame = window->frameGeometry();
+    const QRect title(frame.topLeft(), QSize(frame.width(), qMax(window->geometry().top() - frame.top(), 1)));
+    QVERIFY2(titleOnScreen(title), qPrintable(placeText(frame)));
 
     window->setModified(false);
     window->close();

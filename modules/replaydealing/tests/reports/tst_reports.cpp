@@ -369,22 +369,32 @@ void tst_Reports::longTextsAreCut()
 void tst_Reports::periodBalances_data()
 {
     // Periods against the bookings at first, +0.5, two at +1.0 and one at
-    // +1.5 days; the balances named by the index of the booked row that
-    // carries them (-1: the start deposit).
+    // +1.5 days (or at the stamp `lastStamp` when the clock was set back
+    // before the last booking); the balances named by the index of the
+    // booked row that carries them (-1: the start deposit).
     QTest::addColumn<double>("from");
     QTest::addColumn<double>("to");
     QTest::addColumn<int>("opening");
     QTest::addColumn<int>("closing");
     QTest::addColumn<int>("operationType");
-    QTest::newRow("before the first deal") << -5.0 << -1.0 << -1 << -1 << 0;
-    QTest::newRow("before the first deal, grouped") << -5.0 << -1.0 << -1 << -1 << 1;
-    QTest::newRow("ending between deals") << -5.0 << 0.75 << -1 << 1 << 0;
-    QTest::newRow("ending between deals, grouped") << -5.0 << 0.75 << -1 << 1 << 1;
-    QTest::newRow("between deals on both ends") << 0.25 << 1.25 << 0 << 3 << 0;
-    QTest::newRow("between deals, nothing within") << 0.6 << 0.9 << 1 << 1 << 0;
-    QTest::newRow("ending at two deals' time, grouped") << 0.25 << 1.0 << 0 << 3 << 1;
-    QTest::newRow("after the last deal") << 2.0 << 3.0 << 4 << 4 << 0;
-    QTest::newRow("everything") << -5.0 << 2.0 << -1 << 4 << 0;
+    QTest::addColumn<double>("lastStamp");
+    QTest::newRow("before the first deal") << -5.0 << -1.0 << -1 << -1 << 0 << 1.5;
+    QTest::newRow("before the first deal, grouped") << -5.0 << -1.0 << -1 << -1 << 1 << 1.5;
+    QTest::newRow("ending between deals") << -5.0 << 0.75 << -1 << 1 << 0 << 1.5;
+    QTest::newRow("ending between deals, grouped") << -5.0 << 0.75 << -1 << 1 << 1 << 1.5;
+    QTest::newRow("between deals on both ends") << 0.25 << 1.25 << 0 << 3 << 0 << 1.5;
+    QTest::newRow("between deals, nothing within") << 0.6 << 0.9 << 1 << 1 << 0 << 1.5;
+    QTest::newRow("ending at two deals' time, grouped") << 0.25 << 1.0 << 0 << 3 << 1 << 1.5;
+    QTest::newRow("after the last deal") << 2.0 << 3.0 << 4 << 4 << 0 << 1.5;
+    QTest::newRow("everything") << -5.0 << 2.0 << -1 << 4 << 0 << 1.5;
+    // The clock set back between the fourth and the fifth booking: the last
+    // booked row closes the period although an earlier one is stamped later.
+    QTest::newRow("clock set back, everything") << -5.0 << 2.0 << -1 << 4 << 0 << 0.75;
+    QTest::newRow("clock set back, everything, grouped") << -5.0 << 2.0 << -1 << 4 << 1 << 0.75;
+    // Set back behind the first deal: the last booked row before the period
+    // opens it although the first deal is stamped later.
+    QTest::newRow("clock set back before the period") << 0.25 << 2.0 << 4 << 3 << 0 << -0.5;
+    QTest::newRow("clock set back before the period, grouped") << 0.25 << 2.0 << 4 << 3 << 1 << -0.5;
 }
 
 // A statement for a period opens with the balance the last row before it
@@ -397,6 +407,7 @@ void tst_Reports::periodBalances()
     QFETCH(int, opening);
     QFETCH(int, closing);
     QFETCH(int, operationType);
+    QFETCH(double, lastStamp);
     BookFixture fixture(7.5f);
     auto account = fixture.account();
     const double first = fixture.clock;
@@ -409,10 +420,10 @@ void tst_Reports::periodBalances()
     CPositionNlf franc = fixture.position(USDCHF, -1.0, 12000.0f);
     account->AddPosition(franc, comm);
     QVERIFY(account->ChangeDepo(6500.0f));
-    fixture.clock = first + 1.5;
+    fixture.clock = first + lastStamp;
     QVERIFY(account->ChangeDepo(7000.0f));
 
-    const QVector<ParsedRow> booked = allRows(account->GetReport(request(0, fixture.clock)));
+    const QVector<ParsedRow> booked = allRows(account->GetReport(request(first - 10.0, first + 10.0)));
     QCOMPARE(booked.size(), 5);
     QVector<double> carried;
     for (const ParsedRow& row : booked)

@@ -1,4 +1,4 @@
-#include "modules/mainwindow/windowplacement.h"
+#include "modkit/ui/windowplacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -7,10 +7,6 @@
 namespace windowplacement {
 
 namespace {
-// Before the window manager has framed the window its title bar has no
-// height yet: the top of the window must then be reachable instead.
-constexpr int kAssumedTitleHeight = 24;
-
 qint64 sharedArea(const QRect& a, const QRect& b)
 {
     const QRect shared = a & b;
@@ -53,14 +49,34 @@ void keepWindowOnScreen(QWidget* window)
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (QScreen* screen : screens)
         areas.append(screen->availableGeometry());
-    const QRect frame = window->frameGeometry();
     const QRect inner = window->geometry();
-    const int titleHeight = qMax(inner.top() - frame.top(), kAssumedTitleHeight);
-    const QRect placed = keepOnScreen(frame, titleHeight, areas);
-    if (placed == frame)
+    const QRect frame = window->frameGeometry();
+    if (window->isVisible() && frame != inner) {
+        const int titleHeight = qMax(inner.top() - frame.top(), kAssumedTitleHeight);
+        const QRect placed = keepOnScreen(frame, titleHeight, areas);
+        if (placed == frame)
+            return;
+        window->move(placed.topLeft());
+        window->resize(placed.size() - (frame.size() - inner.size()));
         return;
-    window->move(placed.topLeft());
-    window->resize(placed.size() - (frame.size() - inner.size()));
+    }
+    // Not shown yet, or not framed yet: the window manager's title bar comes
+    // above the client area, whose place is the one kept.
+    const QRect titled = inner.adjusted(0, -kAssumedTitleHeight, 0, 0);
+    const QRect placed = keepOnScreen(titled, kAssumedTitleHeight, areas);
+    if (placed != titled)
+        window->setGeometry(placed.adjusted(0, kAssumedTitleHeight, 0, 0));
+}
+
+QSize boundedToScreen(const QSize& wanted, const QWidget* near)
+{
+    const QWidget* window = near ? near->window() : nullptr;
+    QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return wanted;
+    const QSize frame(2 * kAssumedBorder, kAssumedTitleHeight + kAssumedBorder);
+    const QSize room = (screen->availableGeometry().size() - frame).expandedTo(QSize(1, 1));
+    return wanted.boundedTo(room);
 }
 
 } // namespace windowplacement
