@@ -160,6 +160,19 @@ class TestWizardPages : public QObject
         box->setLocale(locale);
         return box;
     }
+    // "150000e3" typed in the amount box: it takes 150000, and "e3" are
+    // keys not taken. When `told`, Next has told so once already (read
+    // into `texts`, then cleared) and stayed on the page.
+    void typeKeysNotTaken(CQspinbox* box, bool told, QStringList& texts)
+    {
+        enterMoney(box, QStringLiteral("150000e3"), false);
+        if (told) {
+            readNextForm(texts);
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            QCOMPARE(runner->shown.size(), 1);
+            texts.clear();
+        }
+    }
     // "15e3" typed, of which the box takes 15, below the least trade size;
     // then typed over with `meant` and undone: the box reads 15 again.
     void typeOverAndUndoBackToFifteen(CQspinbox* box, const QString& meant)
@@ -619,13 +632,7 @@ private slots:
         CQspinbox* box = amountBoxInFront(100000.0, QLocale::c());
         QVERIFY(box);
         QStringList texts;
-        enterMoney(box, QStringLiteral("150000e3"), false);
-        if (toldFirst) {
-            readNextForm(texts);
-            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
-            QCOMPARE(runner->shown.size(), 1);
-            texts.clear();
-        }
+        typeKeysNotTaken(box, toldFirst, texts);
         leaveAndBringBack(this, box, leftBy, backBy);
         QCOMPARE(box->cleanText(), QStringLiteral("150000"));
         readNextForm(texts);
@@ -652,12 +659,8 @@ private slots:
         CQspinbox* box = amountBoxInFront(100000.0, QLocale::c());
         QVERIFY(box);
         QStringList texts;
-        enterMoney(box, QStringLiteral("150000e3"), false);
+        typeKeysNotTaken(box, toldFirst, texts);
         if (toldFirst) {
-            readNextForm(texts);
-            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
-            QCOMPARE(runner->shown.size(), 1);
-            texts.clear();
             // The trader's keys go to the window he works in.
             frame->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(frame.get()));
