@@ -71,6 +71,14 @@ class TestHistoryClient : public QObject
     int stubHandle = 0;
     int series = 0;
 
+    // The series asks for EUR's five-minute candles from 10:00 to 12:00.
+    void askFiveMinuteCandles(HistoryClient& client, int32_t tag = 0)
+    {
+        const coreDataRequest asked = request('I', 5, kFrom, kTo, tag);
+        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
+        client.addJobForHist(&requester, &asked);
+    }
+
 private slots:
     void init()
     {
@@ -117,9 +125,7 @@ private slots:
         QTRY_COMPARE(session.state(), RemoteSession::Deactivated);
         const int before = server.sockets.size();
 
-        const coreDataRequest asked = request('I', 5, kFrom, kTo, 42);
-        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
-        client.addJobForHist(&requester, &asked);
+        askFiveMinuteCandles(client, 42);
         QTRY_COMPARE(server.sockets.size(), before + 1);
         QTRY_COMPARE(server.received.last(),
                      kLogin + "HIST\r\nEUR M M5 10:00:00 15/12/2026 12:00:00 15/12/2026\r\n.\r\n");
@@ -173,9 +179,7 @@ private slots:
         HistoryClient client(module, session);
         client.setCredentials("anonymous", "957");
         server.optAnswer = "BAD unknown option\r\n";
-        const coreDataRequest asked = request('I', 5, kFrom, kTo);
-        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
-        client.addJobForHist(&requester, &asked);
+        askFiveMinuteCandles(client);
         ClientWorker worker(client, 10);
         QTRY_VERIFY(server.received.value(0).startsWith(kLogin));
         QCOMPARE(client.nodes().count(), 3);
@@ -195,9 +199,7 @@ private slots:
         LoopbackSession session(server, quick());
         HistoryClient client(module, session);
         client.setCredentials("anonymous", "957");
-        const coreDataRequest asked = request('I', 5, kFrom, kTo, 42);
-        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
-        client.addJobForHist(&requester, &asked);
+        askFiveMinuteCandles(client, 42);
         ClientWorker worker(client, 10, 10);
         const QByteArray block = "HIST\r\nEUR M M5 10:00:00 15/12/2026 12:00:00 15/12/2026\r\n.\r\n";
         QTRY_VERIFY(server.received.value(0).endsWith(block));
@@ -223,9 +225,7 @@ private slots:
         LoopbackSession session(server, quick());
         HistoryClient client(module, session);
         client.setCredentials("anonymous", "957");
-        const coreDataRequest asked = request('I', 5, kFrom, kTo, 42);
-        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
-        client.addJobForHist(&requester, &asked);
+        askFiveMinuteCandles(client, 42);
         ClientWorker worker(client, 10, 10);
         QTRY_COMPARE(answers.size(), 1);
         QCOMPARE(answers.first().second.count, 2);
@@ -260,9 +260,7 @@ private slots:
         LoopbackSession session(server, quick());
         HistoryClient client(module, session);
         client.setCredentials(login, "957");
-        const coreDataRequest asked = request('I', 5, kFrom, kTo, 42);
-        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
-        client.addJobForHist(&requester, &asked);
+        askFiveMinuteCandles(client, 42);
         ClientWorker worker(client, 10, 10);
         QTRY_VERIFY(server.sockets.size() >= 2);
         worker.stop();

@@ -107,6 +107,14 @@ class TestRealTimeClient : public QObject
 
     CORE_OBJECT_SYSTEM subscriber(int* object) { return CORE_OBJECT_SYSTEM{&stubHandle, object}; }
 
+    // The minute subscriber takes EUR's five-minute prices.
+    void subscribeFiveMinutes(RealTimeClient& client)
+    {
+        const coreNameInstrument minutes = identity("EUR", 'I', 5);
+        CORE_OBJECT_SYSTEM minute = subscriber(&minuteObject);
+        client.SubscribeSymbolData(&minute, &minutes);
+    }
+
     // Asks the client for the last `count` ticks of EUR for the subscriber `object`.
     void askTicks(RealTimeClient& client, int* object, int count, int32_t tag = 0)
     {
@@ -423,9 +431,7 @@ private slots:
         setStatusIndicator(&square);
         RealTimeClient client(module, session, QString(), nullptr);
         client.setCredentials("anonymous", "957");
-        const coreNameInstrument minutes = identity("EUR", 'I', 5);
-        CORE_OBJECT_SYSTEM minute = subscriber(&minuteObject);
-        client.SubscribeSymbolData(&minute, &minutes);
+        subscribeFiveMinutes(client);
         ClientWorker worker(client, 10, 10);
 
         // Quiet but alive: no quote for many keep-alive intervals, each
@@ -498,9 +504,7 @@ private slots:
         LoopbackSession session(server, quick());
         RealTimeClient client(module, session, QString(), nullptr);
         client.setCredentials("anonymous", "957");
-        const coreNameInstrument minutes = identity("EUR", 'I', 5);
-        CORE_OBJECT_SYSTEM minute = subscriber(&minuteObject);
-        client.SubscribeSymbolData(&minute, &minutes);
+        subscribeFiveMinutes(client);
         ClientWorker worker(client, 10, 10);
         QTRY_VERIFY(server.received.value(0).endsWith("STAR\r\n"));
         server.push("EUR M 12:03:20 15/12/2026 1,2345 3\r\n");
