@@ -275,6 +275,17 @@ class TestDeskScenarios : public QObject
         QCOMPARE(typesOf(trader.nextDealer(2)), (QList<int>{191, 191}));
         QCOMPARE(typesOf(trader.nextData(6)), (QList<int>{214, 209, 213, 214, 209, 213}));
     }
+    // The margin call as the trader's data connection tells it (209, then
+    // 213): both positions closed, each with its dead number.
+    void bothPositionsCalled(Trader& trader)
+    {
+        const QList<Frame> call = trader.nextData(2);
+        QCOMPARE(typesOf(call), (QList<int>{209, 213}));
+        const std::vector<wire::Position> closed = positionsOf(call[0]);
+        QCOMPARE(closed.size(), size_t(2));
+        QVERIFY(closed[0].deadNumber > 0);
+        QVERIFY(closed[1].deadNumber > 0);
+    }
 
 private slots:
     void init()
@@ -599,12 +610,7 @@ private slots:
                 QVERIFY(row.row().operation != report::roMarginCall);
         }
         pushQuote(*m_worker, 1, 1.3000f);
-        const QList<Frame> call = trader.nextData(2);
-        QCOMPARE(typesOf(call), (QList<int>{209, 213}));
-        const std::vector<wire::Position> closed = positionsOf(call[0]);
-        QCOMPARE(closed.size(), size_t(2));
-        QVERIFY(closed[0].deadNumber > 0);
-        QVERIFY(closed[1].deadNumber > 0);
+        bothPositionsCalled(trader);
     }
 
     // 177 → 179 echoing byte 42, then 209 and 213; a refused one → 160 kind 177.
@@ -679,12 +685,7 @@ private slots:
         yenSoldAndEuroBoughtOnABalanceOf300(trader);
         // USD/JPY sold at 80.00 up to 84.00: -4.00 x 10000 / 84 = -476.19
         pushQuote(*m_worker, 3, 84.00f);
-        const QList<Frame> call = trader.nextData(2);
-        QCOMPARE(typesOf(call), (QList<int>{209, 213}));
-        const std::vector<wire::Position> closed = positionsOf(call[0]);
-        QCOMPARE(closed.size(), size_t(2));
-        QVERIFY(closed[0].deadNumber > 0);
-        QVERIFY(closed[1].deadNumber > 0);
+        bothPositionsCalled(trader);
         // The most profitable first; the last loss is capped at the balance,
         // which then holds only the last position's commission paid back.
         main_client::CMainClient* a = account("A");
