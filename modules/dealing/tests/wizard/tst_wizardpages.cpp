@@ -146,6 +146,59 @@ class TestWizardPages : public QObject
         QCOMPARE(frame->currentPage(), 1);
         two()->amountBox()->setMaximum(1000000);
     }
+    // The wizard in front of the trader on its amount page, the account's
+    // balance set, and its amount box read and written in `locale`; null
+    // when the window never came to the front.
+    CQspinbox* amountBoxInFront(double balance, const QLocale& locale)
+    {
+        setBalance(balance);
+        openOnTheAmountPage();
+        frame->activateWindow();
+        if (!QTest::qWaitForWindowActive(frame.get()))
+            return nullptr;
+        CQspinbox* box = two()->amountBox();
+        box->setLocale(locale);
+        return box;
+    }
+    // "150000e3" typed in the amount box: it takes 150000, and "e3" are
+    // keys not taken. When `told`, Next has told so once already (read
+    // into `texts`, then cleared) and stayed on the page.
+    void typeKeysNotTaken(CQspinbox* box, bool told, QStringList& texts)
+    {
+        enterMoney(box, QStringLiteral("150000e3"), false);
+        if (told) {
+            readNextForm(texts);
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            QCOMPARE(runner->shown.size(), 1);
+            texts.clear();
+        }
+    }
+    // "15e3" typed, of which the box takes 15, below the least trade size;
+    // then typed over with `meant` and undone: the box reads 15 again.
+    void typeOverAndUndoBackToFifteen(CQspinbox* box, const QString& meant)
+    {
+        QVERIFY(box->minimum() > 15);
+        enterMoney(box, QStringLiteral("15e3"), false);
+        QCOMPARE(box->cleanText(), QStringLiteral("15"));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, meant);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box->cleanText(), QStringLiteral("15"));
+    }
+    // Continue, clicked, stays on the page and says why: the amount is below
+    // the least, and the keys "e3" were not taken.
+    void continueSaysBelowTheLeastAndWhatWasNotTaken()
+    {
+        QStringList texts;
+        readNextForm(texts);
+        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        QTRY_COMPARE(runner->shown.size(), 1);
+        QCOMPARE(frame->currentPage(), 1);
+        const QString told = texts.join(QLatin1Char('|'));
+        QVERIFY2(namesNotTaken(told, QStringLiteral("e3")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("below the smallest allowed")), qPrintable(told));
+        QCOMPARE(runner->timedOut, 0);
+    }
     void withPositions(const QList<QPair<int, double>>& positions)
     {
         logged->dealer->Send(RoleData, 209, Positions209(positions));
@@ -522,12 +575,8 @@ private slots:
     {
         QFETCH(int, how);
         QFETCH(int, steps);
-        setBalance(100000.0);
-        openOnTheAmountPage();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        CQspinbox* box = two()->amountBox();
-        box->setLocale(QLocale::c());
+        CQspinbox* box = amountBoxInFront(100000.0, QLocale::c());
+        QVERIFY(box);
         QStringList texts;
         readNextForm(texts);
         enterMoney(box, QStringLiteral("150000e3"), false);
@@ -551,12 +600,8 @@ private slots:
     // second is his change, and Next takes on what the box shows.
     void stepsAfterKeysNotTakenAreTaken()
     {
-        setBalance(100000.0);
-        openOnTheAmountPage();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        CQspinbox* box = two()->amountBox();
-        box->setLocale(QLocale(QLocale::French, QLocale::France));
+        CQspinbox* box = amountBoxInFront(100000.0, QLocale(QLocale::French, QLocale::France));
+        QVERIFY(box);
         QStringList texts;
         readNextForm(texts);
         enterMoney(box, QStringLiteral("150000e3"), false);
@@ -584,20 +629,10 @@ private slots:
         QFETCH(int, leftBy);
         QFETCH(int, backBy);
         QFETCH(bool, toldFirst);
-        setBalance(100000.0);
-        openOnTheAmountPage();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        CQspinbox* box = two()->amountBox();
-        box->setLocale(QLocale::c());
+        CQspinbox* box = amountBoxInFront(100000.0, QLocale::c());
+        QVERIFY(box);
         QStringList texts;
-        enterMoney(box, QStringLiteral("150000e3"), false);
-        if (toldFirst) {
-            readNextForm(texts);
-            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
-            QCOMPARE(runner->shown.size(), 1);
-            texts.clear();
-        }
+        typeKeysNotTaken(box, toldFirst, texts);
         leaveAndBringBack(this, box, leftBy, backBy);
         QCOMPARE(box->cleanText(), QStringLiteral("150000"));
         readNextForm(texts);
@@ -621,19 +656,11 @@ private slots:
         QFETCH(int, leftBy);
         QFETCH(int, backBy);
         QFETCH(bool, toldFirst);
-        setBalance(100000.0);
-        openOnTheAmountPage();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        CQspinbox* box = two()->amountBox();
-        box->setLocale(QLocale::c());
+        CQspinbox* box = amountBoxInFront(100000.0, QLocale::c());
+        QVERIFY(box);
         QStringList texts;
-        enterMoney(box, QStringLiteral("150000e3"), false);
+        typeKeysNotTaken(box, toldFirst, texts);
         if (toldFirst) {
-            readNextForm(texts);
-            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
-            QCOMPARE(runner->shown.size(), 1);
-            texts.clear();
             // The trader's keys go to the window he works in.
             frame->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(frame.get()));
@@ -664,28 +691,10 @@ private slots:
     void continueAfterAnUndoBelowTheLeastSaysWhy()
     {
         QFETCH(QString, meant);
-        setBalance(100000.0);
-        openOnTheAmountPage();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        CQspinbox* box = two()->amountBox();
-        box->setLocale(QLocale::c());
-        QVERIFY(box->minimum() > 15);
-        enterMoney(box, QStringLiteral("15e3"), false);
-        QCOMPARE(box->cleanText(), QStringLiteral("15"));
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, meant);
-        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(box->cleanText(), QStringLiteral("15"));
-        QStringList texts;
-        readNextForm(texts);
-        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
-        QTRY_COMPARE(runner->shown.size(), 1);
-        QCOMPARE(frame->currentPage(), 1);
-        const QString told = texts.join(QLatin1Char('|'));
-        QVERIFY2(namesNotTaken(told, QStringLiteral("e3")), qPrintable(told));
-        QVERIFY2(told.contains(QStringLiteral("below the smallest allowed")), qPrintable(told));
-        QCOMPARE(runner->timedOut, 0);
+        CQspinbox* box = amountBoxInFront(100000.0, QLocale::c());
+        QVERIFY(box);
+        typeOverAndUndoBackToFifteen(box, meant);
+        continueSaysBelowTheLeastAndWhatWasNotTaken();
     }
 
     // The same undo below the least trade size, in the trader's locale:
@@ -704,32 +713,14 @@ private slots:
         const QLocale was;
         QLocale::setDefault(locale);
         const auto restore = qScopeGuard([was] { QLocale::setDefault(was); });
-        setBalance(100000.0);
-        openOnTheAmountPage();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        CQspinbox* box = two()->amountBox();
-        box->setLocale(locale);
-        QVERIFY(box->minimum() > 15);
-        enterMoney(box, QStringLiteral("15e3"), false);
-        QCOMPARE(box->cleanText(), QStringLiteral("15"));
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, QStringLiteral("15000"));
-        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(box->cleanText(), QStringLiteral("15"));
+        CQspinbox* box = amountBoxInFront(100000.0, locale);
+        QVERIFY(box);
+        typeOverAndUndoBackToFifteen(box, QStringLiteral("15000"));
         // A quote comes, as they do in game mode every second: the page
         // looks at the amount again.
         emit session()->ChangeIdsQuote(instrument(1));
         QVERIFY(!frame->GetNext()->isEnabled());
-        QStringList texts;
-        readNextForm(texts);
-        QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
-        QTRY_COMPARE(runner->shown.size(), 1);
-        QCOMPARE(frame->currentPage(), 1);
-        const QString told = texts.join(QLatin1Char('|'));
-        QVERIFY2(namesNotTaken(told, QStringLiteral("e3")), qPrintable(told));
-        QVERIFY2(told.contains(QStringLiteral("below the smallest allowed")), qPrintable(told));
-        QCOMPARE(runner->timedOut, 0);
+        continueSaysBelowTheLeastAndWhatWasNotTaken();
     }
 
     // A notice over the field the trader was typing in (Enter pressed in
@@ -747,11 +738,7 @@ private slots:
     {
         QFETCH(int, page);
         QFETCH(QString, typed);
-        setBalance(100000.0);
-        openOnTheAmountPage();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        two()->amountBox()->setLocale(QLocale::c());
+        QVERIFY(amountBoxInFront(100000.0, QLocale::c()));
         QWidget* field = two()->amountBox();
         if (page == 3) {
             two()->amountBox()->clearTyping();

@@ -192,6 +192,30 @@ class TestProxySettings : public QObject
         m_dialogs.reset();
     }
 
+    // The proxy state as a module asks the main window for it; `fill` is
+    // what the record holds before the answer.
+    void askProxyState(mwiProxyState& state, int fill)
+    {
+        std::memset(&state, fill, sizeof(state));
+        QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    }
+
+    // The transport file as an older version left it: the proxy on, with
+    // the user name and the password in it (Base64). The program is not
+    // running afterwards.
+    void writeOlderFileWithThePassword()
+    {
+        start();
+        const QString path = transportFile();
+        stop();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[CommonProxy]\r\nEnableProxy=1\r\nPortProxy=8080\r\nServerProxy=127.0.0.1\r\nLoginProxy=" +
+                   QByteArray("old-user").toBase64() + "\r\nPasswordProxy=" + QByteArray("old-secret").toBase64() +
+                   "\r\n");
+        file.close();
+    }
+
     // The Proxy entry of the Settings menu, as the user chooses it.
     QWidget* openProxyPage()
     {
@@ -321,8 +345,7 @@ void TestProxySettings::leftWithoutApplyChangesNothing()
     // The page goes without Apply: its owner hears kind 0.
     QCOMPARE(m_core->SendMessage(m_handle, PROPERTY_SHOW_PAGE, 0, 0), 0);
     mwiProxyState state;
-    std::memset(&state, 0x5a, sizeof(state));
-    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    askProxyState(state, 0x5a);
     QCOMPARE(state.enabled, 0);
     QCOMPARE(QByteArray(state.server), QByteArray());
     QCOMPARE(QByteArray(state.password), QByteArray());
@@ -363,8 +386,7 @@ void TestProxySettings::failedWriteIsTold()
     QCOMPARE(m_dialogs->boxes().size(), 0);
     QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 1);
     mwiProxyState state;
-    std::memset(&state, 0x5a, sizeof(state));
-    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    askProxyState(state, 0x5a);
     QCOMPARE(state.enabled, 1);
     QCOMPARE(QByteArray(state.server), QByteArray("proxy.example"));
     QCOMPARE(fileText(path), before);
@@ -385,8 +407,7 @@ void TestProxySettings::gameModeEditsTheStoredSetting()
     announce(GAME_MODE_ON);
     // No module uses a proxy in game mode.
     mwiProxyState state;
-    std::memset(&state, 0x5a, sizeof(state));
-    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    askProxyState(state, 0x5a);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(&state), int(sizeof(state))),
              QByteArray(int(sizeof(state)), '\0'));
 
@@ -404,8 +425,7 @@ void TestProxySettings::gameModeEditsTheStoredSetting()
         QCOMPARE(ini.value("CommonProxy/PortProxy").toString(), QString("3128"));
     }
     QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 1);
-    std::memset(&state, 0x5a, sizeof(state));
-    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    askProxyState(state, 0x5a);
     QCOMPARE(state.enabled, 0);
     // Back from game mode the modules get the applied setting.
     announce(GAME_MODE_OFF);
@@ -499,23 +519,14 @@ void TestProxySettings::formBounds()
 
 void TestProxySettings::olderFilesPasswordMovesToTheKeyring()
 {
-    start();
-    const QString path = transportFile();
-    stop();
-    // An older version left the password in the file.
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[CommonProxy]\r\nEnableProxy=1\r\nPortProxy=8080\r\nServerProxy=127.0.0.1\r\nLoginProxy=" +
-               QByteArray("old-user").toBase64() + "\r\nPasswordProxy=" + QByteArray("old-secret").toBase64() + "\r\n");
-    file.close();
+    writeOlderFileWithThePassword();
     start(true);
     const QByteArray text = fileText(transportFile());
     QVERIFY(!text.contains(QByteArray("old-secret").toBase64()));
     QVERIFY(text.contains("PasswordProxy=\r\n"));
     QCOMPARE(keyringValue("proxy"), QByteArray("old-secret"));
     mwiProxyState state;
-    std::memset(&state, 0, sizeof(state));
-    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    askProxyState(state, 0);
     QCOMPARE(QByteArray(state.login), QByteArray("old-user").toBase64());
     QCOMPARE(QByteArray(state.password), QByteArray("old-secret").toBase64());
     // An empty user name is stored and answered empty.
@@ -524,8 +535,7 @@ void TestProxySettings::olderFilesPasswordMovesToTheKeyring()
     form->findChild<QLineEdit*>("LoginProxy")->clear();
     pressApply(form);
     QVERIFY(fileText(transportFile()).contains("LoginProxy=\r\n"));
-    std::memset(&state, 0x5a, sizeof(state));
-    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    askProxyState(state, 0x5a);
     QCOMPARE(QByteArray(state.login), QByteArray());
 }
 
@@ -553,8 +563,7 @@ void TestProxySettings::passwordTheKeyringRefusesIsTold()
     QVERIFY(!text.contains(QByteArray("n3w-pass").toBase64()));
     // In force until the program ends.
     mwiProxyState state;
-    std::memset(&state, 0, sizeof(state));
-    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    askProxyState(state, 0);
     QCOMPARE(QByteArray(state.password), QByteArray("n3w-pass").toBase64());
     // Applied again, and with another port: told no more.
     form = openProxyPage();
@@ -581,14 +590,7 @@ void TestProxySettings::passwordTheKeyringRefusesIsTold()
 // keyring refuses it; the trader is told once the main window shows.
 void TestProxySettings::olderFilesPasswordTheKeyringRefusesIsTold()
 {
-    start();
-    const QString path = transportFile();
-    stop();
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[CommonProxy]\r\nEnableProxy=1\r\nPortProxy=8080\r\nServerProxy=127.0.0.1\r\nLoginProxy=" +
-               QByteArray("old-user").toBase64() + "\r\nPasswordProxy=" + QByteArray("old-secret").toBase64() + "\r\n");
-    file.close();
+    writeOlderFileWithThePassword();
     keyringRefuses(true);
     start(true);
     QTRY_COMPARE(boxTexts(*m_dialogs), QStringList{PasswordNotKept});
@@ -596,8 +598,7 @@ void TestProxySettings::olderFilesPasswordTheKeyringRefusesIsTold()
     QVERIFY(!text.contains(QByteArray("old-secret").toBase64()));
     QCOMPARE(keyringValue("proxy"), QByteArray("<none>"));
     mwiProxyState state;
-    std::memset(&state, 0, sizeof(state));
-    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    askProxyState(state, 0);
     QCOMPARE(QByteArray(state.password), QByteArray("old-secret").toBase64());
     // Told once: the next start finds nothing to move and says nothing.
     stop();
@@ -792,8 +793,7 @@ void TestProxySettings::pageWritesTheFileAndTheKeyring()
     QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 1);
     // The modules get the new values, as the record carries them.
     mwiProxyState state;
-    std::memset(&state, 0, sizeof(state));
-    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    askProxyState(state, 0);
     QCOMPARE(state.enabled, 1);
     QCOMPARE(QByteArray(state.server), QByteArray("127.0.0.1"));
     QCOMPARE(state.port, 8080);
@@ -1091,8 +1091,7 @@ void TestProxySettings::portAsTyped()
     m_dialogs->queueBox(fxtest::CScriptedDialogs::press(QMessageBox::Ok));
     pressApply(form);
     mwiProxyState state;
-    std::memset(&state, 0x5a, sizeof(state));
-    QCOMPARE(m_core->SendMessage(m_handle, MWI_GET_PROXY_STATE, reinterpret_cast<FX_WPARAM>(&state), 0), 0);
+    askProxyState(state, 0x5a);
     if (refused) {
         expected << told;
         QCOMPARE(boxTexts(*m_dialogs), expected);

@@ -8,7 +8,8 @@
 #include "modules/quotes/clients/historyclient.h"
 #include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/tests/realtime/linescriptserver.h"
-#include "modules/quotes/transport/workingthread.h"
+#include "modules/quotes/tests/realtime/loopbackclient.h"
+#include "modules/quotes/transport/workevents.h"
 
 #include <QtTest>
 
@@ -70,6 +71,14 @@ class TestHistoryClient : public QObject
     int stubHandle = 0;
     int series = 0;
 
+    // The series asks for EUR's five-minute candles from 10:00 to 12:00.
+    void askFiveMinuteCandles(HistoryClient& client, int32_t tag = 0)
+    {
+        const coreDataRequest asked = request('I', 5, kFrom, kTo, tag);
+        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
+        client.addJobForHist(&requester, &asked);
+    }
+
 private slots:
     void init()
     {
@@ -105,17 +114,10 @@ private slots:
         server.listLines = "EUR M Euro Middle 5\r\n";
         server.historyLines = "EUR M M5 12:05:00 15/12/2026 1.1 1.3 1.0 1.2 10\r\n"
                               "EUR M M5 12:10:00 15/12/2026 1.2 1.4 1.1 1.3 11\r\n";
-        RemoteSession session(quick());
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, quick());
         HistoryClient client(module, session);
         client.setCredentials("anonymous", "957");
-        ThreadTimings fast;
-        fast.idlePauseMs = 10;
-        fast.busyWaitMs = 10;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        ClientWorker worker(client, 10, 10);
         // Nothing to ask: the connection is closed as soon as it is up. The
         // session is idle before it starts too, so the connection is waited
         // for first.
@@ -123,9 +125,7 @@ private slots:
         QTRY_COMPARE(session.state(), RemoteSession::Deactivated);
         const int before = server.sockets.size();
 
-        const coreDataRequest asked = request('I', 5, kFrom, kTo, 42);
-        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
-        client.addJobForHist(&requester, &asked);
+        askFiveMinuteCandles(client, 42);
         QTRY_COMPARE(server.sockets.size(), before + 1);
         QTRY_COMPARE(server.received.last(),
                      kLogin + "HIST\r\nEUR M M5 10:00:00 15/12/2026 12:00:00 15/12/2026\r\n.\r\n");
@@ -137,9 +137,7 @@ private slots:
         QCOMPARE(candles[1].high, 1.4f);
         QCOMPARE(candles[1].volume, 11.0f);
         QTRY_COMPARE(session.state(), RemoteSession::Deactivated);
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
     }
 
     void mergingRequests()
@@ -177,25 +175,15 @@ private slots:
         LineScriptServer server;
         QVERIFY(server.listen());
         server.listLines = "EUR M Euro Middle 5\r\nJPY MB Yen Middle 3\r\n";
-        RemoteSession session(quick());
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, quick());
         HistoryClient client(module, session);
         client.setCredentials("anonymous", "957");
-        ThreadTimings fast;
-        fast.idlePauseMs = 10;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
         server.optAnswer = "BAD unknown option\r\n";
-        const coreDataRequest asked = request('I', 5, kFrom, kTo);
-        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
-        client.addJobForHist(&requester, &asked);
-        client.prepareStartConnection();
-        worker.startWork();
+        askFiveMinuteCandles(client);
+        ClientWorker worker(client, 10);
         QTRY_VERIFY(server.received.value(0).startsWith(kLogin));
         QCOMPARE(client.nodes().count(), 3);
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
     }
 
     // A workspace that loads while a request runs closes the connection;
@@ -208,20 +196,11 @@ private slots:
         server.historyLines = "EUR M M5 12:05:00 15/12/2026 1.1 1.3 1.0 1.2 10\r\n"
                               "EUR M M5 12:10:00 15/12/2026 1.2 1.4 1.1 1.3 11\r\n";
         server.historyDelayMs = 200;
-        RemoteSession session(quick());
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, quick());
         HistoryClient client(module, session);
         client.setCredentials("anonymous", "957");
-        const coreDataRequest asked = request('I', 5, kFrom, kTo, 42);
-        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
-        client.addJobForHist(&requester, &asked);
-        ThreadTimings fast;
-        fast.idlePauseMs = 10;
-        fast.busyWaitMs = 10;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        askFiveMinuteCandles(client, 42);
+        ClientWorker worker(client, 10, 10);
         const QByteArray block = "HIST\r\nEUR M M5 10:00:00 15/12/2026 12:00:00 15/12/2026\r\n.\r\n";
         QTRY_VERIFY(server.received.value(0).endsWith(block));
         client.onChangeDesktop();
@@ -230,9 +209,7 @@ private slots:
         QTRY_COMPARE(answers.size(), 1);
         QCOMPARE(answers.first().second.count, 2);
         QCOMPARE(answers.first().second.tag, 42);
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
     }
 
     // A history answer with an over-long line (200 KB) among its candles: the
@@ -245,20 +222,11 @@ private slots:
         server.listLines = "EUR M Euro Middle 5\r\n";
         server.historyLines = "EUR M M5 12:05:00 15/12/2026 1.1 1.3 1.0 1.2 10\r\n" + QByteArray(200 * 1024, 'x') +
             "\r\nEUR M M5 12:10:00 15/12/2026 1.2 1.4 1.1 1.3 11\r\n";
-        RemoteSession session(quick());
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, quick());
         HistoryClient client(module, session);
         client.setCredentials("anonymous", "957");
-        const coreDataRequest asked = request('I', 5, kFrom, kTo, 42);
-        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
-        client.addJobForHist(&requester, &asked);
-        ThreadTimings fast;
-        fast.idlePauseMs = 10;
-        fast.busyWaitMs = 10;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        askFiveMinuteCandles(client, 42);
+        ClientWorker worker(client, 10, 10);
         QTRY_COMPARE(answers.size(), 1);
         QCOMPARE(answers.first().second.count, 2);
         QCOMPARE(answers.first().second.tag, 42);
@@ -268,9 +236,7 @@ private slots:
         // One request, one connection, asked once.
         QCOMPARE(server.sockets.size(), 1);
         QCOMPARE(server.received.value(0).count("HIST\r\n"), 1);
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
     }
 
     // A line that fails the connection ends the reading of its chunk: the
@@ -291,24 +257,13 @@ private slots:
         LineScriptServer server;
         QVERIFY(server.listen());
         server.greeting = greeting;
-        RemoteSession session(quick());
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, quick());
         HistoryClient client(module, session);
         client.setCredentials(login, "957");
-        const coreDataRequest asked = request('I', 5, kFrom, kTo, 42);
-        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
-        client.addJobForHist(&requester, &asked);
-        ThreadTimings fast;
-        fast.idlePauseMs = 10;
-        fast.busyWaitMs = 10;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        askFiveMinuteCandles(client, 42);
+        ClientWorker worker(client, 10, 10);
         QTRY_VERIFY(server.sockets.size() >= 2);
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
         QVERIFY(!server.received.value(0).contains("USER"));
     }
 };

@@ -8,8 +8,8 @@
 #include "modules/quotes/clients/realtimeclient.h"
 #include "modules/quotes/quotefeedmodule.h"
 #include "modules/quotes/tests/realtime/linescriptserver.h"
+#include "modules/quotes/tests/realtime/loopbackclient.h"
 #include "modules/quotes/transport/workevents.h"
-#include "modules/quotes/transport/workingthread.h"
 
 #include <QtTest>
 
@@ -107,6 +107,32 @@ class TestRealTimeClient : public QObject
 
     CORE_OBJECT_SYSTEM subscriber(int* object) { return CORE_OBJECT_SYSTEM{&stubHandle, object}; }
 
+    // The minute subscriber takes EUR's five-minute prices.
+    void subscribeFiveMinutes(RealTimeClient& client)
+    {
+        const coreNameInstrument minutes = identity("EUR", 'I', 5);
+        CORE_OBJECT_SYSTEM minute = subscriber(&minuteObject);
+        client.SubscribeSymbolData(&minute, &minutes);
+    }
+
+    // Asks the client for the last `count` ticks of EUR for the subscriber `object`.
+    void askTicks(RealTimeClient& client, int* object, int count, int32_t tag = 0)
+    {
+        coreDataRequest request;
+        std::memset(&request, 0, sizeof(request));
+        request.instrument = identity("EUR", 'I', 0);
+        request.count = count;
+        request.tag = tag;
+        CORE_OBJECT_SYSTEM who = subscriber(object);
+        client.addJobForHist(&who, &request);
+    }
+
+    const fxtrAnswerDataRequest* firstAnswer(int* object) const
+    {
+        return reinterpret_cast<const fxtrAnswerDataRequest*>(
+            to(object, FXTR_ANSWER_DATA_REQUEST).first().record.constData());
+    }
+
     static int32_t lost(const Delivery& d)
     {
         return reinterpret_cast<const coreStateConnect*>(d.record.constData())->lost;
@@ -155,8 +181,7 @@ private slots:
         server.elstLines = "EUR M D 00:00:00 15/12/2026 1.2 1.3 1.1 1.25 0 10:00:00 15/12/2026 "
                            "11:00:00 15/12/2026\r\n";
 
-        RemoteSession session(quick());
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, quick());
         RealTimeClient client(module, session, QString(), nullptr);
         client.setCredentials("anonymous", "957");
         const coreNameInstrument minutes = identity("EUR", 'I', 5);
@@ -169,13 +194,7 @@ private slots:
         client.SubscribeSymbolData(&minute, &minutes);
         client.SubscribeSymbolData(&day, &days);
 
-        ThreadTimings fast;
-        fast.idlePauseMs = 10;
-        fast.busyWaitMs = 10;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        ClientWorker worker(client, 10, 10);
 
         const QByteArray subscribeAll = "STOP\r\nREQU\r\nEUR M\r\n.\r\nELST\r\nLAST\r\nSTAR\r\n";
         QTRY_COMPARE(server.received.value(0), kLogin + subscribeAll);
@@ -221,9 +240,7 @@ private slots:
         QTRY_COMPARE(to(&dayObject, FXTR_UPDATE_QUOTE).size(), 2);
         QCOMPARE(to(&minuteObject, FXTR_UPDATE_QUOTE).size(), 1);
 
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
     }
 
     void versionSettledByTheListAnswer_data()
@@ -246,22 +263,14 @@ private slots:
         QVERIFY(server.listen());
         server.listAnswer = answer;
         server.listLines = "EUR M Euro Middle 5\r\n";
-        RemoteSession session(quick());
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, quick());
         RealTimeClient client(module, session, QString(), nullptr);
         client.setCredentials("anonymous", "957");
-        ThreadTimings fast;
-        fast.idlePauseMs = 10;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        ClientWorker worker(client, 10);
         QTRY_COMPARE(server.received.value(0), kLogin + after);
         QCOMPARE(client.protocolVersion().value(), version);
         QCOMPARE(client.nodes().count(), 1);
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
     }
 
     // A login that would add words or a command to the USER line is never sent.
@@ -283,20 +292,12 @@ private slots:
         QFETCH(QString, password);
         LineScriptServer server;
         QVERIFY(server.listen());
-        RemoteSession session(quick());
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, quick());
         RealTimeClient client(module, session, QString(), nullptr);
         client.setCredentials(login, password);
-        ThreadTimings fast;
-        fast.idlePauseMs = 10;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        ClientWorker worker(client, 10);
         QTRY_VERIFY(server.sockets.size() >= 2); // refused, and tried again
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
         for (const QByteArray& bytes : server.received)
             QVERIFY(!bytes.contains("USER"));
     }
@@ -307,41 +308,25 @@ private slots:
         QVERIFY(server.listen());
         server.listLines = "EUR M Euro Middle 5\r\n";
         server.historyLines = "EUR M 12:00:01 15/12/2026 1.25 2\r\nEUR M 12:00:02 15/12/2026 1.26 1\r\n";
-        RemoteSession session(quick());
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, quick());
         RealTimeClient client(module, session, QString(), nullptr);
         client.setCredentials("anonymous", "957");
-        ThreadTimings fast;
-        fast.idlePauseMs = 10;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        ClientWorker worker(client, 10);
         const QByteArray subscribeAll = "STOP\r\nREQU\r\n.\r\nELST\r\nLAST\r\nSTAR\r\n";
         QTRY_COMPARE(server.received.value(0), kLogin + subscribeAll);
 
-        coreDataRequest request;
-        std::memset(&request, 0, sizeof(request));
-        request.instrument = identity("EUR", 'I', 0);
-        request.count = 1000;
-        request.tag = 7;
         int first = 0;
         int second = 0;
-        CORE_OBJECT_SYSTEM one = subscriber(&first);
-        CORE_OBJECT_SYSTEM two = subscriber(&second);
-        client.addJobForHist(&one, &request);
+        askTicks(client, &first, 1000, 7);
         // A second requester of the same ticks is answered by the same job.
-        client.addJobForHist(&two, &request);
+        askTicks(client, &second, 1000, 7);
         QTRY_COMPARE(server.received.value(0), kLogin + subscribeAll + "STOP\r\nHISN\r\nEUR M 1000\r\n.\r\nSTAR\r\n");
         QTRY_COMPARE(to(&first, FXTR_ANSWER_DATA_REQUEST).size(), 1);
         QCOMPARE(to(&second, FXTR_ANSWER_DATA_REQUEST).size(), 1);
-        const auto* answer = reinterpret_cast<const fxtrAnswerDataRequest*>(
-            to(&first, FXTR_ANSWER_DATA_REQUEST).first().record.constData());
+        const auto* answer = firstAnswer(&first);
         QCOMPARE(answer->count, 2);
         QCOMPARE(answer->tag, 7);
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
     }
 
     // The keep-alive goes out only while no answer is awaited: a tick block
@@ -357,29 +342,16 @@ private slots:
         server.historyDelayMs = 300;
         SessionTimings timings = quick();
         timings.keepAliveMs = 20;
-        RemoteSession session(timings);
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, timings);
         RealTimeClient client(module, session, QString(), nullptr);
         client.setCredentials("anonymous", "957");
-        ThreadTimings fast;
-        fast.idlePauseMs = 5;
-        fast.busyWaitMs = 5;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        ClientWorker worker(client, 5, 5);
         QTRY_VERIFY(server.received.value(0).contains("STAR\r\nHELO\r\n"));
 
-        coreDataRequest request;
-        std::memset(&request, 0, sizeof(request));
-        request.instrument = identity("EUR", 'I', 0);
-        request.count = 1000;
         int object = 0;
-        CORE_OBJECT_SYSTEM who = subscriber(&object);
-        client.addJobForHist(&who, &request);
+        askTicks(client, &object, 1000);
         QTRY_COMPARE_WITH_TIMEOUT(to(&object, FXTR_ANSWER_DATA_REQUEST).size(), 1, 10000);
-        const auto* answer = reinterpret_cast<const fxtrAnswerDataRequest*>(
-            to(&object, FXTR_ANSWER_DATA_REQUEST).first().record.constData());
+        const auto* answer = firstAnswer(&object);
         QCOMPARE(answer->count, 2);
         const QByteArray waiting = server.receivedBeforeHistory;
         const int block = waiting.lastIndexOf("HISN\r\nEUR M 1000\r\n.\r\n");
@@ -387,9 +359,7 @@ private slots:
         QVERIFY(!waiting.mid(block).contains("HELO"));
         const int answered = server.received.value(0).size();
         QTRY_VERIFY(server.received.value(0).mid(answered).contains("HELO\r\n"));
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
     }
 
     // A tick request waits from before the login, so that its block goes out
@@ -414,35 +384,20 @@ private slots:
         server.historyLines = "EUR M 12:00:01 15/12/2026 1.25 2\r\nEUR M 12:00:02 15/12/2026 1.26 1\r\n";
         SessionTimings timings = quick();
         timings.keepAliveMs = 20;
-        RemoteSession session(timings);
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, timings);
         RealTimeClient client(module, session, QString(), nullptr);
         client.setCredentials("anonymous", "957");
-        coreDataRequest request;
-        std::memset(&request, 0, sizeof(request));
-        request.instrument = identity("EUR", 'I', 0);
-        request.count = 1000;
         int object = 0;
-        CORE_OBJECT_SYSTEM who = subscriber(&object);
-        client.addJobForHist(&who, &request);
-        ThreadTimings fast;
-        fast.idlePauseMs = 5;
-        fast.busyWaitMs = 5;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        askTicks(client, &object, 1000);
+        ClientWorker worker(client, 5, 5);
         QTRY_VERIFY2(to(&object, FXTR_ANSWER_DATA_REQUEST).size() == 1, server.received.value(0).constData());
-        const auto* answer = reinterpret_cast<const fxtrAnswerDataRequest*>(
-            to(&object, FXTR_ANSWER_DATA_REQUEST).first().record.constData());
+        const auto* answer = firstAnswer(&object);
         QCOMPARE(answer->count, 2);
         // Nothing is left awaited, and the keep-alive goes on.
         QTRY_COMPARE(client.awaitedAnswers(), 0);
         const int before = server.received.value(0).count("HELO");
         QTRY_VERIFY(server.received.value(0).count("HELO") > before);
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
     }
 
     // A server that stops answering but keeps the connection (a frozen
@@ -472,21 +427,12 @@ private slots:
         timings.returnToFirstMs = 0;
         timings.retryDelayMs = 50;
         QVERIFY(timings.dataTimeoutMs > 60000);
-        RemoteSession session(timings);
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, timings);
         setStatusIndicator(&square);
         RealTimeClient client(module, session, QString(), nullptr);
         client.setCredentials("anonymous", "957");
-        const coreNameInstrument minutes = identity("EUR", 'I', 5);
-        CORE_OBJECT_SYSTEM minute = subscriber(&minuteObject);
-        client.SubscribeSymbolData(&minute, &minutes);
-        ThreadTimings fast;
-        fast.idlePauseMs = 10;
-        fast.busyWaitMs = 10;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        subscribeFiveMinutes(client);
+        ClientWorker worker(client, 10, 10);
 
         // Quiet but alive: no quote for many keep-alive intervals, each
         // keep-alive answered.
@@ -510,9 +456,7 @@ private slots:
         server.frozen = false;
         QTRY_VERIFY_WITH_TIMEOUT(lost(to(&minuteObject, CORE_CHANGE_CONNECT).last()) == 0 && square.shown.last(),
                                  30000);
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
     }
 
     // A connection that only the kernel accepted is not shown as connected:
@@ -524,16 +468,10 @@ private slots:
         server.listLines = "EUR M Euro Middle 5\r\n";
         server.frozen = true;
         setStatusIndicator(&square);
-        RemoteSession session(quick());
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, quick());
         RealTimeClient client(module, session, QString(), nullptr);
         client.setCredentials("anonymous", "957");
-        ThreadTimings fast;
-        fast.idlePauseMs = 10;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        ClientWorker worker(client, 10);
         QTRY_COMPARE(server.sockets.size(), 1);
         QTRY_COMPARE(session.state(), RemoteSession::Connected);
         // The connection's own report has come through, and it says "not connected".
@@ -543,9 +481,7 @@ private slots:
         server.push(server.greeting);
         QTRY_VERIFY(server.received.value(0).endsWith("STAR\r\n"));
         QTRY_VERIFY(!square.shown.isEmpty() && square.shown.last());
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
     }
 
     // One over-long line from the server (200 KB, far beyond any line of the
@@ -565,20 +501,11 @@ private slots:
         LineScriptServer server;
         QVERIFY(server.listen());
         server.listLines = "EUR M Euro Middle 5\r\n";
-        RemoteSession session(quick());
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, quick());
         RealTimeClient client(module, session, QString(), nullptr);
         client.setCredentials("anonymous", "957");
-        const coreNameInstrument minutes = identity("EUR", 'I', 5);
-        CORE_OBJECT_SYSTEM minute = subscriber(&minuteObject);
-        client.SubscribeSymbolData(&minute, &minutes);
-        ThreadTimings fast;
-        fast.idlePauseMs = 10;
-        fast.busyWaitMs = 10;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        subscribeFiveMinutes(client);
+        ClientWorker worker(client, 10, 10);
         QTRY_VERIFY(server.received.value(0).endsWith("STAR\r\n"));
         server.push("EUR M 12:03:20 15/12/2026 1,2345 3\r\n");
         QTRY_COMPARE(to(&minuteObject, FXTR_UPDATE_QUOTE).size(), 1);
@@ -593,9 +520,7 @@ private slots:
         QTRY_COMPARE(to(&minuteObject, FXTR_UPDATE_QUOTE).size(), 3);
         QCOMPARE(server.sockets.size(), 1);
         QCOMPARE(lostCount(&minuteObject), 0);
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
     }
 
     // A tick history answer with an over-long line among its ticks: the line
@@ -608,34 +533,19 @@ private slots:
         server.listLines = "EUR M Euro Middle 5\r\n";
         server.historyLines = "EUR M 12:00:01 15/12/2026 1.25 2\r\n" + QByteArray(200 * 1024, 'x') +
             "\r\nEUR M 12:00:02 15/12/2026 1.26 1\r\n";
-        RemoteSession session(quick());
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, quick());
         RealTimeClient client(module, session, QString(), nullptr);
         client.setCredentials("anonymous", "957");
-        ThreadTimings fast;
-        fast.idlePauseMs = 5;
-        fast.busyWaitMs = 5;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        ClientWorker worker(client, 5, 5);
         QTRY_VERIFY(server.received.value(0).endsWith("STAR\r\n"));
-        coreDataRequest request;
-        std::memset(&request, 0, sizeof(request));
-        request.instrument = identity("EUR", 'I', 0);
-        request.count = 1000;
         int object = 0;
-        CORE_OBJECT_SYSTEM who = subscriber(&object);
-        client.addJobForHist(&who, &request);
+        askTicks(client, &object, 1000);
         QTRY_COMPARE(to(&object, FXTR_ANSWER_DATA_REQUEST).size(), 1);
-        const auto* answer = reinterpret_cast<const fxtrAnswerDataRequest*>(
-            to(&object, FXTR_ANSWER_DATA_REQUEST).first().record.constData());
+        const auto* answer = firstAnswer(&object);
         QCOMPARE(answer->count, 2);
         QTRY_COMPARE(client.awaitedAnswers(), 0);
         QCOMPARE(server.sockets.size(), 1);
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
     }
 
     // A line that fails the connection ends the reading of its chunk: the
@@ -670,36 +580,22 @@ private slots:
             server.listLines += chunk;
         else if (where == "history")
             server.historyLines = chunk;
-        RemoteSession session(quick());
-        session.addRemoteServer(RemoteAddress("127.0.0.1", server.port()));
+        LoopbackSession session(server, quick());
         RealTimeClient client(module, session, QString(), nullptr);
         client.setCredentials("anonymous", "957");
-        ThreadTimings fast;
-        fast.idlePauseMs = 10;
-        fast.busyWaitMs = 10;
-        WorkingThread worker(QStringLiteral("Th_transp"), fast, QThread::NormalPriority);
-        worker.registerClient(&client);
-        client.prepareStartConnection();
-        worker.startWork();
+        ClientWorker worker(client, 10, 10);
         if (where == "push" || where == "history") {
             QTRY_VERIFY(server.received.value(0).endsWith("STAR\r\n"));
             if (where == "push") {
                 server.push(chunk);
             } else {
-                coreDataRequest request;
-                std::memset(&request, 0, sizeof(request));
-                request.instrument = identity("EUR", 'I', 0);
-                request.count = 10;
                 int object = 0;
-                CORE_OBJECT_SYSTEM who = subscriber(&object);
-                client.addJobForHist(&who, &request);
+                askTicks(client, &object, 10);
             }
         }
         // The failed connection is given up and a new one opened.
         QTRY_VERIFY(server.sockets.size() >= 2);
-        worker.stopSignal();
-        worker.join();
-        client.stopConnection();
+        worker.stop();
         // Nothing of the chunk was answered as a greeting on the failed connection.
         QCOMPARE(server.received.value(0).count("USER "), where == "greeting" ? 0 : 1);
     }

@@ -86,6 +86,37 @@ class TestTableModule : public QObject
         return texts;
     }
 
+    // The table shown in front, EUR/USD moved up to 1.3000 and USD/JPY
+    // down to 88.5000: the EUR/USD row shows its price with an arrow.
+    struct PricedTable
+    {
+        QWidget* window = nullptr;
+        QTreeWidget* grid = nullptr;
+        QTreeWidgetItem* eur = nullptr;
+        QTreeWidgetItem* jpy = nullptr;
+    };
+    void showPricesMoved(PricedTable& table)
+    {
+        table.window = createWindow();
+        QVERIFY(table.window);
+        table.window->resize(host->size());
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        table.window->raise();
+        table.grid = table.window->findChild<QTreeWidget*>();
+        QVERIFY(table.grid);
+        table.eur = table.grid->topLevelItem(0);
+        table.jpy = table.grid->topLevelItem(1);
+        QCOMPARE(table.eur->text(1), QString("EUR/USD"));
+        push("EUR", 1.2f);
+        push("EUR", 1.3f);
+        push("JPY", 88.97f);
+        push("JPY", 88.5f);
+        QCOMPARE(table.eur->text(2), QString("1.3000"));
+        QVERIFY(!table.eur->icon(2).isNull());
+        QVERIFY(arrowArea(table.grid, table.eur, 2).size() > 1);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -241,26 +272,13 @@ private slots:
     void serverChangeForgetsPrices()
     {
         QFETCH(int, message);
-        QWidget* window = createWindow();
-        QVERIFY(window);
-        window->resize(host->size());
-        host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
-        window->raise();
-        auto* grid = window->findChild<QTreeWidget*>();
-        QVERIFY(grid);
-        QTreeWidgetItem* eur = grid->topLevelItem(0);
-        QTreeWidgetItem* jpy = grid->topLevelItem(1);
-        QCOMPARE(eur->text(1), QString("EUR/USD"));
-        push("EUR", 1.2f);
-        push("EUR", 1.3f);
-        push("JPY", 88.97f);
-        push("JPY", 88.5f);
-        QCOMPARE(eur->text(2), QString("1.3000"));
+        PricedTable table;
+        showPricesMoved(table);
+        if (QTest::currentTestFailed())
+            return;
+        const auto [window, grid, eur, jpy] = table;
         QCOMPARE(jpy->text(2), QString("88.5000"));
-        QVERIFY(!eur->icon(2).isNull());
         QVERIFY(!jpy->icon(2).isNull());
-        QVERIFY(arrowArea(grid, eur, 2).size() > 1);
 
         // While the switch is announced the transport still hands on a quote
         // of the old servers.
@@ -298,24 +316,11 @@ private slots:
     void feedStoppedShowsNoPrice()
     {
         QFETCH(bool, subscribedAgain);
-        QWidget* window = createWindow();
-        QVERIFY(window);
-        window->resize(host->size());
-        host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
-        window->raise();
-        auto* grid = window->findChild<QTreeWidget*>();
-        QVERIFY(grid);
-        QTreeWidgetItem* eur = grid->topLevelItem(0);
-        QTreeWidgetItem* jpy = grid->topLevelItem(1);
-        QCOMPARE(eur->text(1), QString("EUR/USD"));
-        push("EUR", 1.2f);
-        push("EUR", 1.3f);
-        push("JPY", 88.97f);
-        push("JPY", 88.5f);
-        QCOMPARE(eur->text(2), QString("1.3000"));
-        QVERIFY(!eur->icon(2).isNull());
-        QVERIFY(arrowArea(grid, eur, 2).size() > 1);
+        PricedTable table;
+        showPricesMoved(table);
+        if (QTest::currentTestFailed())
+            return;
+        const auto [window, grid, eur, jpy] = table;
 
         SendMessageCallback(candle, QTFIX_FEED_STATE, reinterpret_cast<FX_WPARAM>("EUR"), 1);
         if (subscribedAgain)

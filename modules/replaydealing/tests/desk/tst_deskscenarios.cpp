@@ -245,6 +245,48 @@ class TestDeskScenarios : public QObject
         return true;
     }
 
+    // One lot of the instrument bought at once with a take-profit of
+    // `profitLimit` hundredths and a loss limit left open: dealt and booked.
+    void buyWithTakeProfit(Trader& trader, uint8_t instrumentId, int64_t profitLimit)
+    {
+        wire::InstantExecuteInfo deal;
+        deal.requestId = 5;
+        deal.instrumentId = instrumentId;
+        deal.amount = 10000;
+        deal.profitFlag = 1;
+        deal.profitLimit = profitLimit;
+        deal.lossLimit = -100;
+        trader.dealer.send(190, bodyOf(deal));
+        QCOMPARE(typesOf(trader.nextDealer(1)), QList<int>{191});
+        QCOMPARE(typesOf(trader.nextData(3)), (QList<int>{214, 209, 213}));
+    }
+    // The balance set to 300 (162), then one lot of USD/JPY sold and one of
+    // EUR/USD bought at once: two positions a small move can call the
+    // margin on.
+    void yenSoldAndEuroBoughtOnABalanceOf300(Trader& trader)
+    {
+        std::vector<unsigned char> body;
+        dealproto::ByteWriter out(body);
+        out.f32(300.0f);
+        trader.data.send(162, QByteArray(reinterpret_cast<const char*>(body.data()), 4));
+        QCOMPARE(typesOf(trader.nextData(2)), (QList<int>{163, 214}));
+        trader.dealer.send(190, instantRecord(1, 0, 3, -10000));
+        trader.dealer.send(190, instantRecord(2, 0, 1, 10000));
+        QCOMPARE(typesOf(trader.nextDealer(2)), (QList<int>{191, 191}));
+        QCOMPARE(typesOf(trader.nextData(6)), (QList<int>{214, 209, 213, 214, 209, 213}));
+    }
+    // The margin call as the trader's data connection tells it (209, then
+    // 213): both positions closed, each with its dead number.
+    void bothPositionsCalled(Trader& trader)
+    {
+        const QList<Frame> call = trader.nextData(2);
+        QCOMPARE(typesOf(call), (QList<int>{209, 213}));
+        const std::vector<wire::Position> closed = positionsOf(call[0]);
+        QCOMPARE(closed.size(), size_t(2));
+        QVERIFY(closed[0].deadNumber > 0);
+        QVERIFY(closed[1].deadNumber > 0);
+    }
+
 private slots:
     void init()
     {
@@ -522,16 +564,7 @@ private slots:
         pushQuote(*m_worker, 4, 121.90f);
         Trader trader;
         QVERIFY(trader.login(*m_worker, "A"));
-        wire::InstantExecuteInfo deal;
-        deal.requestId = 5;
-        deal.instrumentId = 4;
-        deal.amount = 10000;
-        deal.profitFlag = 1;
-        deal.profitLimit = 6200;
-        deal.lossLimit = -100;
-        trader.dealer.send(190, bodyOf(deal));
-        QCOMPARE(typesOf(trader.nextDealer(1)), QList<int>{191});
-        QCOMPARE(typesOf(trader.nextData(3)), (QList<int>{214, 209, 213}));
+        buyWithTakeProfit(trader, 4, 6200);
         // 50 points of EUR/JPY at 81.23 yen a dollar: 61.55, short of 62.00
         pushQuote(*m_worker, 4, 122.40f);
         loseFeed(*m_worker, 4);
@@ -565,15 +598,7 @@ private slots:
         pushQuote(*m_worker, 1, 1.3000f);
         Trader trader;
         QVERIFY(trader.login(*m_worker, "A"));
-        std::vector<unsigned char> body;
-        dealproto::ByteWriter out(body);
-        out.f32(300.0f);
-        trader.data.send(162, QByteArray(reinterpret_cast<const char*>(body.data()), 4));
-        QCOMPARE(typesOf(trader.nextData(2)), (QList<int>{163, 214}));
-        trader.dealer.send(190, instantRecord(1, 0, 3, -10000));
-        trader.dealer.send(190, instantRecord(2, 0, 1, 10000));
-        QCOMPARE(typesOf(trader.nextDealer(2)), (QList<int>{191, 191}));
-        QCOMPARE(typesOf(trader.nextData(6)), (QList<int>{214, 209, 213, 214, 209, 213}));
+        yenSoldAndEuroBoughtOnABalanceOf300(trader);
         loseFeed(*m_worker, 1);
         // USD/JPY sold at 80.00 up to 84.00: a loss beyond the balance
         pushQuote(*m_worker, 3, 84.00f);
@@ -585,12 +610,7 @@ private slots:
                 QVERIFY(row.row().operation != report::roMarginCall);
         }
         pushQuote(*m_worker, 1, 1.3000f);
-        const QList<Frame> call = trader.nextData(2);
-        QCOMPARE(typesOf(call), (QList<int>{209, 213}));
-        const std::vector<wire::Position> closed = positionsOf(call[0]);
-        QCOMPARE(closed.size(), size_t(2));
-        QVERIFY(closed[0].deadNumber > 0);
-        QVERIFY(closed[1].deadNumber > 0);
+        bothPositionsCalled(trader);
     }
 
     // 177 → 179 echoing byte 42, then 209 and 213; a refused one → 160 kind 177.
@@ -631,16 +651,7 @@ private slots:
         pushQuote(*m_worker, 1, 1.3050f);
         Trader trader;
         QVERIFY(trader.login(*m_worker, "A"));
-        wire::InstantExecuteInfo deal;
-        deal.requestId = 5;
-        deal.instrumentId = 1;
-        deal.amount = 10000;
-        deal.profitFlag = 1;
-        deal.profitLimit = 2000;
-        deal.lossLimit = -100;
-        trader.dealer.send(190, bodyOf(deal));
-        QCOMPARE(typesOf(trader.nextDealer(1)), QList<int>{191});
-        QCOMPARE(typesOf(trader.nextData(3)), (QList<int>{214, 209, 213}));
+        buyWithTakeProfit(trader, 1, 2000);
         // 25 points up on 1 lot: 25.00, beyond the 20.00 limit
         pushQuote(*m_worker, 1, 1.3075f);
         const QList<Frame> closed = trader.nextData(2);
@@ -671,23 +682,10 @@ private slots:
         pushQuote(*m_worker, 1, 1.3000f);
         Trader trader;
         QVERIFY(trader.login(*m_worker, "A"));
-        std::vector<unsigned char> body;
-        dealproto::ByteWriter out(body);
-        out.f32(300.0f);
-        trader.data.send(162, QByteArray(reinterpret_cast<const char*>(body.data()), 4));
-        QCOMPARE(typesOf(trader.nextData(2)), (QList<int>{163, 214}));
-        trader.dealer.send(190, instantRecord(1, 0, 3, -10000));
-        trader.dealer.send(190, instantRecord(2, 0, 1, 10000));
-        QCOMPARE(typesOf(trader.nextDealer(2)), (QList<int>{191, 191}));
-        QCOMPARE(typesOf(trader.nextData(6)), (QList<int>{214, 209, 213, 214, 209, 213}));
+        yenSoldAndEuroBoughtOnABalanceOf300(trader);
         // USD/JPY sold at 80.00 up to 84.00: -4.00 x 10000 / 84 = -476.19
         pushQuote(*m_worker, 3, 84.00f);
-        const QList<Frame> call = trader.nextData(2);
-        QCOMPARE(typesOf(call), (QList<int>{209, 213}));
-        const std::vector<wire::Position> closed = positionsOf(call[0]);
-        QCOMPARE(closed.size(), size_t(2));
-        QVERIFY(closed[0].deadNumber > 0);
-        QVERIFY(closed[1].deadNumber > 0);
+        bothPositionsCalled(trader);
         // The most profitable first; the last loss is capped at the balance,
         // which then holds only the last position's commission paid back.
         main_client::CMainClient* a = account("A");
