@@ -110,6 +110,13 @@ void AbstractTransportClient::pushData(const char* data, int length)
                 m_packet.insertData(pending.constData(), offset);
                 if (!consumePacket())
                     return;
+                // The compressed answer is a stream of its own: a line being
+                // skipped ends at its header, and what was kept of it goes
+                // too, or the answer's first line would be taken for its rest.
+                if (m_skippingLine) {
+                    m_packet.clear();
+                    m_skippingLine = false;
+                }
                 pending.remove(0, offset);
                 m_packet.initData(1, false);
                 m_marker = StreamFound;

@@ -503,6 +503,13 @@ private slots:
         QTest::newRow("compressed answer right after the long line")
             << "OK a\r\n" + huge + packed << 2048 << true
             << QList<QByteArray>{"OK a\r\n", "EUR M D 00:00:00 27/05/2009 1 2 0.5 1.5 10\r\n", ".\r\n"};
+        // The header ends the long line: the whole answer arrives.
+        const QList<QByteArray> answer = {"OK a\r\n", "EUR M D 00:00:00 27/05/2009 1 2 0.5 1.5 10\r\n", ".\r\n"};
+        const QByteArray unended = "OK a\r\n" + QByteArray(1024 * 1024, 'x');
+        QTest::newRow("compressed answer cutting a long line short, socket reads")
+            << unended + packed << 2048 << true << answer;
+        QTest::newRow("compressed answer cutting a long line short, header split")
+            << unended + packed << int(unended.size()) + 1 << true << answer;
     }
 
     void overlongLineSkippedAsItArrives()
