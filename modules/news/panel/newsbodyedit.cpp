@@ -170,6 +170,10 @@ void CNewsBodyEdit::showBodyMissed(const std::shared_ptr<News>& news)
     if (!news || news != m_news || !news->hasBody())
         return;
     const bool loaded = news->isBodyLoaded();
+    // The body already on show stays as the trader left it (scrolled,
+    // selected): a late notice about it has nothing to change.
+    if (loaded && m_bodyShown)
+        return;
     m_missed = !loaded;
     draw();
     if (loaded)
@@ -185,6 +189,7 @@ void CNewsBodyEdit::updateNewsText()
 void CNewsBodyEdit::draw()
 {
     clear();
+    m_bodyShown = false;
     if (!m_news)
         return;
     QTextCursor cursor(document());
@@ -197,6 +202,7 @@ void CNewsBodyEdit::draw()
         body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         cursor.insertText(body);
         scrollToTop();
+        m_bodyShown = true;
     } else if (m_news->hasBody()) {
         cursor.insertBlock();
         cursor.insertText(QString::fromLatin1(NEWS_DELEMITER));

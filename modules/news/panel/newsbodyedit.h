@@ -81,6 +81,8 @@ private:
     std::shared_ptr<News> m_news;
     // The request for the shown headline's body ended without it.
     bool m_missed = false;
+    // The shown headline's body is what the view draws now.
+    bool m_bodyShown = false;
     QMutex m_lock;
 };
 

@@ -47,6 +47,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
@@ -55,6 +56,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <sys/stat.h>
@@ -841,6 +843,41 @@ private slots:
         view.setNews(plain);
         view.showBodyMissed(plain);
         QCOMPARE(view.toPlainText(), plain->getFullTitle() + "\n" + minus);
+    }
+
+    // A late "not loaded" notice about a headline whose body the view
+    // already shows (a switch, a duplicate request) leaves the reader where
+    // he is: same text, same scroll position, same selection.
+    void bodyViewMissedKeepsTheReader()
+    {
+        start();
+        auto skin = std::make_shared<CNewsSkin>();
+        NewsContainer store("eng", NewsContainer::PANEL);
+        CNewsBodyEdit view(skin, nullptr);
+        view.resize(300, 120);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const NewsPtr news = store.createNews(line(2, "11:00:00", false, true, "Long"));
+        std::string body;
+        for (int i = 0; i < 200; ++i)
+            body += "line " + std::to_string(i) + "\r\n";
+        news->setBody(body);
+        view.setNews(news);
+        QScrollBar* bar = view.verticalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, 10000);
+        const QString text = view.toPlainText();
+        const int middle = bar->maximum() / 2;
+        bar->setValue(middle);
+        QTextCursor cursor = view.textCursor();
+        cursor.setPosition(text.indexOf(QStringLiteral("line 100")));
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        view.setTextCursor(cursor);
+        bar->setValue(middle);
+        view.showBodyMissed(news);
+        QCOMPARE(view.toPlainText(), text);
+        QVERIFY(!view.bodyMissed());
+        QCOMPARE(bar->value(), middle);
+        QCOMPARE(view.textCursor().selectedText(), QStringLiteral("line 100"));
     }
 
     void menuTexts()
