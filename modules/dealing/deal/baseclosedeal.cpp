@@ -226,7 +226,9 @@ void BaseCloseDeal::ChangeQuoteRes(const CInstrument*, float& result)
         // A result from a price whose feed was lost is no current figure.
         m_resultAmount->setText(dealing::NotLiveText());
         dealing::pages::SetTextColor(m_resultAmount, Qt::black);
-        CreateTextBackComm(false, double(position.profit));
+        // Whether the commission comes back depends on that result: it is
+        // not known either.
+        ShowPayback(float(position.commission) != 0 ? dealing::NotLiveText() : QString());
         result = position.profit;
         return;
     } else {
@@ -263,10 +265,18 @@ bool BaseCloseDeal::ChangeCommission(QString& text, bool useGiven, double result
 void BaseCloseDeal::CreateTextBackComm(bool useGiven, double result)
 {
     QString text;
-    if (ChangeCommission(text, useGiven, result)) {
+    if (ChangeCommission(text, useGiven, result))
+        text = QLatin1Char('+') + ConvertToMoneyFormat(text, dealing::moneyPosition(), false, dealing::glDollar());
+    else
+        text.clear();
+    ShowPayback(text);
+}
+
+void BaseCloseDeal::ShowPayback(const QString& amount)
+{
+    if (!amount.isEmpty()) {
         UpdateCommisionTextAndHint();
-        m_paybackAmount->setText(QLatin1Char('+') +
-                                 ConvertToMoneyFormat(text, dealing::moneyPosition(), false, dealing::glDollar()));
+        m_paybackAmount->setText(amount);
         m_commissionText->show();
         m_paybackAmount->show();
     } else {

@@ -61,6 +61,8 @@ public:
     virtual void getNameOpeartionButton(QString& name);
 
     void CreateTextBackComm(bool useGiven, double result);
+    // The payback line: the amount as shown, or hidden when empty.
+    void ShowPayback(const QString& amount);
     bool ChangeCommission(QString& text, bool useGiven, double result) const;
     void UpdateCommisionTextAndHint();
     QString GetComissionText() const;

@@ -141,7 +141,10 @@ bool COnePosition::quote(const CInstrument* instrument, const CPositionNlf* curr
     if (m_position.profitStale()) {
         const bool colour = !m_notLive;
         m_notLive = true;
-        return setPricedText(4, dealing::NotLiveText()) || colour || marked;
+        // The commission's return hangs on that profit: not known either.
+        const bool payback = setPricedText(
+            7, float(m_position.commission) != 0.0f ? dealing::NotLiveText() : QString());
+        return setPricedText(4, dealing::NotLiveText()) || payback || colour || marked;
     }
     const bool colour = m_notLive || (m_shownProfit > 0) != (m_position.profit > 0);
     m_notLive = false;
@@ -178,7 +181,7 @@ void COnePosition::paintCell(QPainter* painter, const QStyleOptionViewItem& opti
     if (column == 4 && !isSelected() && m_session && !m_notLive)
         colour = m_session->GetColorProfitLoss(m_shownProfit > 0);
     QFont font = painter->font();
-    if (column == 7 && !text(7).isEmpty() && m_session && !m_session->HaveReturnComission()) {
+    if (column == 7 && !m_notLive && !text(7).isEmpty() && m_session && !m_session->HaveReturnComission()) {
         font.setUnderline(true);
         colour = Qt::blue;
     }

@@ -84,7 +84,8 @@ inline QByteArray ThreeInstruments()
     return bytesOf(b);
 }
 
-inline QByteArray Positions209(const QList<QPair<int, double>>& idAndLots, double rate = 13456)
+inline QByteArray Positions209(const QList<QPair<int, double>>& idAndLots, double rate = 13456,
+                               double commission = 0)
 {
     std::vector<unsigned char> b;
     dealproto::ByteWriter w(b);
@@ -96,6 +97,7 @@ inline QByteArray Positions209(const QList<QPair<int, double>>& idAndLots, doubl
         position.openRate = rate;
         position.digits = 4;
         position.openTime = time++;
+        position.commission = commission;
         wire::WritePosition(w, 209, position);
     }
     return bytesOf(b);

@@ -493,7 +493,8 @@ private slots:
         // The wizard offers no pair the account holds: its deal is on
         // EUR/USD while the position is on USD/CHF.
         CInstrument* held = dialog == LiveWizard ? chf : eur;
-        s.dealer->Send(RoleData, 209, Positions209({{held->id(), 0.2}}));
+        // A commission, so that its possible return is on show too.
+        s.dealer->Send(RoleData, 209, Positions209({{held->id(), 0.2}}, 13456, 50.0));
         QTRY_VERIFY(!s.session()->getDataPos().live().empty());
         const CPositionNlf position = s.session()->getDataPos().live().front();
         CGivenWidgetComponent component;
@@ -549,6 +550,13 @@ private slots:
         QVERIFY(button->isEnabled());
         if (result)
             QCOMPARE(result->text(), QStringLiteral("n/a"));
+        // Whether the commission comes back hangs on the result: unknown too.
+        QCOMPARE(row()->text(7), QStringLiteral("n/a"));
+        if (dialog == LiveInstantClose) {
+            QLabel* payback = s.widget->closeDialog()->paybackAmount();
+            QVERIFY(payback->isVisible());
+            QCOMPARE(payback->text(), QStringLiteral("n/a"));
+        }
 
         // The trader's press, in the notice's own nested loop: told, nothing sent.
         CNestedModalRunner runner;
@@ -586,6 +594,11 @@ private slots:
             quote(s, held, 1.2000f);
         QVERIFY(!row()->profitNotLive());
         QVERIFY(row()->text(4).contains(QLatin1Char('.')));
+        QVERIFY(row()->text(7) != QStringLiteral("n/a"));
+        if (dialog == LiveInstantClose) {
+            QLabel* payback = s.widget->closeDialog()->paybackAmount();
+            QVERIFY(!payback->isVisible() || payback->text() != QStringLiteral("n/a"));
+        }
         QVERIFY(form->ProfitLossText().contains(QLatin1Char('$')));
         QCOMPARE(button->text(), QStringLiteral("Current price 1.3460"));
         if (result)
