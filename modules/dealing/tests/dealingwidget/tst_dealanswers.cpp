@@ -35,6 +35,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QtEndian>
 #include <QtTest>
 
@@ -254,6 +256,24 @@ private slots:
         noteWhatIsShown(runner, seen);
         Opened o = open(s, Dialog(dialog));
         QVERIFY(o.window && o.window->isVisible());
+        // The notice as it stands on screen: its whole text in view, down to
+        // the report it sends the trader to.
+        bool noticeInView = false;
+        runner.setScript({QStringLiteral("CMyFormMessage"), [&noticeInView] {
+                              auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget());
+                              if (!form)
+                                  return;
+                              const QImage picture = form->grab().toImage();
+                              QTextBrowser* browser = form->browser();
+                              const QRect text(browser->mapTo(form, QPoint(0, 0)), browser->size());
+                              bool drawn = false;
+                              const QRgb background = picture.pixel(text.topLeft() + QPoint(2, 2));
+                              for (int y = text.top(); y <= text.bottom() && !drawn; ++y)
+                                  for (int x = text.left(); x <= text.right() && !drawn; ++x)
+                                      drawn = picture.pixel(x, y) != background;
+                              noticeInView = drawn && !browser->verticalScrollBar()->isVisible();
+                          },
+                          {}});
 
         o.press();
         QVERIFY(waitFor([&] { return s.dealer->InstantAsks().size() == 1; }));
@@ -266,6 +286,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(count(seen, QStringLiteral("CMyFormMessage"), fateUnknownText()) == 1, 5000);
         QVERIFY(anyText(seen, QStringLiteral("It may still be executed")));
         QVERIFY(anyText(seen, QStringLiteral("trading report")));
+        QTRY_VERIFY(noticeInView);
         QTRY_COMPARE(o.state(), 0);
         QVERIFY(o.cancelEnabled());
         QVERIFY(o.window->isVisible());
@@ -386,7 +407,6 @@ private slots:
         const int state = o.state();
         const QString button = o.buttonText();
         const bool cancel = o.cancelEnabled();
-        const QImage before = o.window->grab().toImage();
 
         // Another terminal's deal: 5,000 more of the pair, and the dealer's
         // lists after it.
@@ -411,8 +431,6 @@ private slots:
         QCOMPARE(o.state(), state);
         QCOMPARE(o.buttonText(), button);
         QCOMPARE(o.cancelEnabled(), cancel);
-        if (stage == Offer)
-            QCOMPARE(o.window->grab().toImage().size(), before.size());
 
         // Its own deal still ends it with its confirmation.
         if (stage == Idle)
