@@ -408,22 +408,29 @@ private slots:
         const QString button = o.buttonText();
         const bool cancel = o.cancelEnabled();
 
-        // Another terminal's deal: 5,000 more of the pair, and the dealer's
-        // lists after it.
+        // Another terminal's deal of the kind the dialog makes: 5,000 more
+        // of the pair beside the deal dialog, 5,000 less beside the close
+        // dialog; then the dealer's lists after it.
         const int pair = samePair ? Eur : Chf;
+        const bool closing = dialog == QuoteClose;
+        const qint64 booked = closing ? -5000 : 5000;
         if (packet == 191)
-            s.dealer->BookInstantElsewhere(pair, 5000, samePair ? 13453 : 12003);
+            s.dealer->BookInstantElsewhere(pair, booked, samePair ? 13453 : 12003);
         else
-            s.dealer->BookQuoteElsewhere(pair, 5000, samePair ? 13453 : 12003);
-        const QList<QPair<int, double>> after = {{Eur, samePair ? 0.205 : 0.2}, {Chf, samePair ? 0.1 : 0.105}};
+            s.dealer->BookQuoteElsewhere(pair, booked, samePair ? 13453 : 12003, closing ? 176 : 174);
+        const double lots = double(booked) / 1000000.0;
+        const QList<QPair<int, double>> after = {{Eur, 0.2 + (samePair ? lots : 0)}, {Chf, 0.1 + (samePair ? 0 : lots)}};
         s.dealer->Send(RoleData, 209, Positions209(after));
         s.dealer->Send(RoleData, 214, Balance214(999990.0));
         QTRY_VERIFY_WITH_TIMEOUT(count(seen, QStringLiteral("CMyFormMessage"), QStringLiteral("booked")) == 1, 5000);
-        QVERIFY(anyText(seen, samePair ? QStringLiteral("BUY 5,000 EUR vs. USD") : QStringLiteral("BUY 5,000 USD vs. CHF")));
+        const QString line = QStringLiteral("%1 5,000 %2").arg(closing ? QStringLiteral("SELL") : QStringLiteral("BUY"),
+                                                                samePair ? QStringLiteral("EUR vs. USD")
+                                                                         : QStringLiteral("USD vs. CHF"));
+        QVERIFY2(anyText(seen, line), qPrintable(line));
         QCOMPARE(count(seen, QStringLiteral("CMyConfirmDealPage")) + count(seen, QStringLiteral("CMyConfirmClosePage")),
                  0);
         QTRY_COMPARE(s.session()->userInfo().balance, 999990.0);
-        QList<QPair<int, qint64>> rows = {{Chf, samePair ? 100000 : 105000}, {Eur, samePair ? 205000 : 200000}};
+        QList<QPair<int, qint64>> rows = {{Chf, 100000 + (samePair ? 0 : booked)}, {Eur, 200000 + (samePair ? booked : 0)}};
         QTRY_COMPARE(tableRows(s), rows);
 
         // The dialog as it was.
