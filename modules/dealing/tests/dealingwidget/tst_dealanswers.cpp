@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -49,7 +50,7 @@ namespace {
 constexpr int Chf = 0;
 constexpr int Eur = 1;
 
-enum Dialog { InstantDeal, InstantClose, InstantWizard, QuoteDeal, QuoteClose };
+enum Dialog { InstantDeal, InstantClose, InstantWizard, QuoteDeal, QuoteClose, QuoteWizard };
 enum Stage { Idle, Offer, Sent };
 
 // A page or notice as the trader saw it.
@@ -162,14 +163,19 @@ class TestDealAnswers : public QObject
     {
         Opened o;
         CInstrument* eur = s.session()->Instruments()->getInstrumentForId(Eur);
-        if (dialog == InstantWizard) {
+        if (dialog == InstantWizard || dialog == QuoteWizard) {
             if (!s.widget->ShowWizardDialog(eur))
                 return o;
             CMyWizardDlg* w = s.widget->wizardDialog();
             while (w->currentPage() < CMyWizardDlg::LastPage)
                 QTest::mouseClick(w->GetNext(), Qt::LeftButton);
             o.window = w;
-            o.press = [w] { QTest::mouseClick(w->GetNext(), Qt::LeftButton); };
+            // The instant page deals on Next; the request-quote page's price
+            // button asks for the price, then takes the offer.
+            if (dialog == InstantWizard)
+                o.press = [w] { QTest::mouseClick(w->GetNext(), Qt::LeftButton); };
+            else
+                o.press = [w] { w->stepFive()->StartOperation(); };
             o.cancel = [w] { QTest::mouseClick(w->GetBack(), Qt::LeftButton); };
             o.state = [w] { return w->stepFive()->dealState(); };
             o.buttonText = [w] { return w->stepFive()->actionButton()->text(); };
@@ -351,8 +357,8 @@ private slots:
         QTest::addColumn<int>("stage");
         QTest::addColumn<bool>("samePair");
         QTest::addColumn<int>("packet");
-        for (int dialog : {QuoteDeal, QuoteClose}) {
-            const char* name = dialog == QuoteDeal ? "deal dialog" : "close dialog";
+        for (int dialog : {QuoteDeal, QuoteClose, QuoteWizard}) {
+            const char* name = dialog == QuoteDeal ? "deal dialog" : dialog == QuoteClose ? "close dialog" : "wizard";
             for (int packet : {191, 178}) {
                 for (bool same : {true, false}) {
                     const char* pair = same ? "same pair" : "another pair";
@@ -372,7 +378,14 @@ private slots:
         QFETCH(bool, samePair);
         QFETCH(int, packet);
         CWidgetSession s;
-        QVERIFY(start(s, 0, {{Eur, 0.2}, {Chf, 0.1}}));
+        // The wizard offers no pair the account holds a position in.
+        QMap<int, qint64> held = {{Chf, 100000}};
+        if (dialog != QuoteWizard)
+            held[Eur] = 200000;
+        QList<QPair<int, double>> positions;
+        for (auto p = held.cbegin(); p != held.cend(); ++p)
+            positions << qMakePair(p.key(), double(p.value()) / 1000000.0);
+        QVERIFY(start(s, 0, positions));
         quote(s, Eur, 1.3456f);
         quote(s, Chf, 1.2000f);
         CNestedModalRunner runner;
@@ -418,8 +431,13 @@ private slots:
             s.dealer->BookInstantElsewhere(pair, booked, samePair ? 13453 : 12003);
         else
             s.dealer->BookQuoteElsewhere(pair, booked, samePair ? 13453 : 12003, closing ? 176 : 174);
-        const double lots = double(booked) / 1000000.0;
-        const QList<QPair<int, double>> after = {{Eur, 0.2 + (samePair ? lots : 0)}, {Chf, 0.1 + (samePair ? 0 : lots)}};
+        held[pair] += booked;
+        QList<QPair<int, double>> after;
+        QList<QPair<int, qint64>> rows;
+        for (auto p = held.cbegin(); p != held.cend(); ++p) {
+            after << qMakePair(p.key(), double(p.value()) / 1000000.0);
+            rows << qMakePair(p.key(), p.value());
+        }
         s.dealer->Send(RoleData, 209, Positions209(after));
         s.dealer->Send(RoleData, 214, Balance214(999990.0));
         QTRY_VERIFY_WITH_TIMEOUT(count(seen, QStringLiteral("CMyFormMessage"), QStringLiteral("booked")) == 1, 5000);
@@ -430,7 +448,6 @@ private slots:
         QCOMPARE(count(seen, QStringLiteral("CMyConfirmDealPage")) + count(seen, QStringLiteral("CMyConfirmClosePage")),
                  0);
         QTRY_COMPARE(s.session()->userInfo().balance, 999990.0);
-        QList<QPair<int, qint64>> rows = {{Chf, 100000 + (samePair ? 0 : booked)}, {Eur, 200000 + (samePair ? booked : 0)}};
         QTRY_COMPARE(tableRows(s), rows);
 
         // The dialog as it was.
