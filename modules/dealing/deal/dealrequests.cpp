@@ -9,6 +9,11 @@
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
 
+#include "modules/dealing/deal/baseclosedeal.h"
+#include "modules/dealing/deal/basedeal.h"
+#include "modules/dealing/deal/wizarddlg.h"
+
+#include <QApplication>
 #include <QMetaObject>
 #include <QWidget>
 
@@ -144,20 +149,35 @@ bool CDealRequests::AnswersAny(const CChangePosNlf& change) const
     return false;
 }
 
+bool CDealRequests::dealingDialogShown() const
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (qobject_cast<BaseDeal*>(w) || qobject_cast<BaseCloseDeal*>(w) ||
+                               qobject_cast<CMyWizardDlg*>(w)))
+            return true;
+    return false;
+}
+
 void CDealRequests::SetNoticeParent(QWidget* parent)
 {
     m_noticeParent = parent;
 }
 
-// Only deal executions are told: an instant result, or the execution of a
-// request-quote deal. The rows and the balance follow the dealer's lists
-// as for every change.
+// Only deal executions are told: an instant result of a request (the
+// dealer's own executions, a limit reached, name none), or the execution of
+// a request-quote deal; and only while a dealing dialog stands, where it
+// could be taken for the trader's own. The rows and the balance follow the
+// dealer's lists as for every change, and the position table shows them.
 void CDealRequests::positionChange(const CChangePosNlf& change)
 {
     try {
         if (!m_noticeParent || (change.instrumentId == 0 && change.amount == 0))
             return;
         if (!IsQuoteExecution(change, QuoteDeal) || AnswersAny(change))
+            return;
+        if (change.instantMarker == 1 && change.requestId == 0 && !isQuoteOperation(change.operation, QuoteDeal))
+            return;
+        if (!dealingDialogShown())
             return;
         QString line;
         const CInstrument* instrument = dealing::pages::ListedInstrument(m_session, change.instrumentId);

@@ -6,8 +6,9 @@
 // neither way stays here as one whose fate is unknown until an execution or
 // a refusal of its id arrives. A deal execution that answers none of them
 // was booked on the account from elsewhere (another terminal on the same
-// account, the dealing desk): it is told as such, over the dealing window,
-// once the signal that reported it has returned.
+// account, the dealing desk): while a dealing dialog stands, it is told as
+// such, over the dealing window, once the signal that reported it has
+// returned.
 #pragma once
 
 #include "modules/dealing/deal/dealdata.h"
@@ -80,6 +81,7 @@ public:
 private:
     void positionChange(const CChangePosNlf& change);
     void tellBooked();
+    bool dealingDialogShown() const;
 
     struct QuoteRequest
     {
