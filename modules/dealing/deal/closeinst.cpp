@@ -138,6 +138,10 @@ bool QuarneCloseInst::GetPrice()
     // What the range box did not take is told before the range is sent.
     if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range")))
         return false;
+    // An earlier deal on the pair may still be executed: sent only when the
+    // trader, told so, chooses to; the dialog may have gone meanwhile.
+    if (!m_controller->AskBeforeDealOn(instrument->id(), this) || !isVisible() || m_dealState != DS_IDLE)
+        return false;
     m_dealData.SetInstr(instrument);
     if (!m_dealData.StartDeal(m_session->GetNextProcessId()))
         return false;
@@ -282,11 +286,16 @@ void QuarneCloseInst::RequoteDialog()
     }
 }
 
+// The controller ended its wait for the dealer's answer to the cancel and
+// tells the trader; the connection is as it was.
 void QuarneCloseInst::TimeOut()
 {
     try {
-        if (m_session)
-            m_session->Restart();
+        if (m_dealState == DS_IDLE)
+            return;
+        SetStateDeal(DS_IDLE);
+        CPositionNlf position;
+        ChangeQuote(GetWorkInstrument(position));
     } catch (...) {
         logThrow("TimeOut");
     }
@@ -377,8 +386,12 @@ void QuarneCloseInst::connectController(bool on)
 void QuarneCloseInst::hideWidget()
 {
     if (m_dealState != DS_IDLE) {
-        // Only the dealer is told; the controller's cancel wait is not started.
-        if (m_session)
+        // The controller's cancel wait ends the request if the dealer stays
+        // silent, its fate kept as unknown.
+        if (m_controller && m_controller->GetState() == ExInstantClient::WS_DEAL &&
+            m_controller->IsMyProcess(m_dealData.requestId()))
+            m_controller->CancelDeal();
+        else if (m_session)
             m_session->CancelRequestInstant(m_dealData.requestId());
         SetStateDeal(DS_IDLE);
     }

@@ -3,6 +3,7 @@
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/confirmclosepage.h"
 #include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/dealrequests.h"
 #include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/deal/offerclock.h"
@@ -68,9 +69,17 @@ void MyClosePos::hideReject()
     m_rejectPicture->hide();
 }
 
+// The dialog's own request is out once its close went out: only then can
+// an execution answer it.
 void MyClosePos::SetStateDeal(DealState state)
 {
     BaseCloseDeal::SetStateDeal(state);
+    if (m_session) {
+        if (state == DS_PROCESSING && m_dealData.instrument())
+            m_session->requests().QuoteOut(this, m_dealData.instrumentId(), CDealRequests::QuoteClose);
+        else
+            m_session->requests().QuoteEnded(this);
+    }
     switch (state) {
     case DS_IDLE:
         if (offerPlaceHeld())
@@ -190,11 +199,6 @@ void MyClosePos::BuySellOperation()
     SetStateDeal(DS_PROCESSING);
 }
 
-bool MyClosePos::IsMyPacket(const CChangePosNlf& change)
-{
-    return change.operation == 144 || change.operation == 176 || change.instantMarker == 1;
-}
-
 void MyClosePos::StartOperation()
 {
     try {
@@ -263,7 +267,10 @@ void MyClosePos::TakePrice(CPrice sPrice)
 void MyClosePos::MyChangePosition(CChangePosNlf sChangePos)
 {
     try {
-        if (!IsMyPacket(sChangePos) || !m_session ||
+        // Only the answer to this dialog's own close: any other execution is
+        // told by the session as a deal booked on the account, and the
+        // dialog stays as it was.
+        if (!m_session || !m_session->requests().AnswersQuote(this, sChangePos) ||
             !m_session->Instruments()->getInstrumentForId(sChangePos.instrumentId))
             return;
         m_session->ConfirmChangeTaken();

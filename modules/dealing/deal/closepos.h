@@ -27,8 +27,6 @@ public:
 
     // Sends the close at the offered price.
     void BuySellOperation();
-    // A change answering a close or price request, or an instant result.
-    static bool IsMyPacket(const CChangePosNlf& change);
 
     QLabel* rejectText() const { return m_rejectText; }
     QLabel* rejectPicture() const { return m_rejectPicture; }

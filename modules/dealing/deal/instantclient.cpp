@@ -4,13 +4,18 @@
 #include "modules/dealing/deal/confirmclosepage.h"
 #include "modules/dealing/deal/confirmdealpage.h"
 #include "modules/dealing/deal/dealerline.h"
+#include "modules/dealing/deal/dealrequests.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/requotedialog.h"
+#include "modules/dealing/dealinghost.h"
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idsexception.h"
 #include "modules/dealing/protocol/idslog.h"
+
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 const int CancelWaitCode = 6011;
@@ -80,9 +85,32 @@ bool ExInstantClient::MakeDeal(const deal_data::CDealData& data, WORK_DEAL_OPEAR
         m_state = WS_FREE;
         return false;
     }
+    m_session->requests().InstantOut(m_deal.requestId());
     CloseRequote();
     emit StartMakeDeal(m_deal);
     return true;
+}
+
+// The earlier request may be executed at any moment, or never: a refusal
+// would lock the pair for as long as the dealer stays silent, so the trader
+// who has looked at the report decides, and only his explicit choice sends.
+bool ExInstantClient::AskBeforeDealOn(int instrumentId, QWidget* parent)
+{
+    if (!m_session->requests().FateUnknownOn(instrumentId))
+        return true;
+    QMessageBox box(parent ? parent : m_dialogParent);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(parent ? parent->window()->windowTitle() : QString());
+    box.setText(dealing::Text("EXU002", "The dealer has not yet answered your earlier deal on this pair or its "
+                                        "cancel: it may still be executed. Check the result of that transaction "
+                                        "in the trading report before you deal again."));
+    box.setInformativeText(dealing::Text("EXU003", "Send this deal as well?"));
+    QPushButton* send = box.addButton(dealing::Text("EXU004", "Send"), QMessageBox::AcceptRole);
+    QPushButton* keep = box.addButton(dealing::Text("EXU005", "Do not send"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    dealing::runModal(box);
+    return box.clickedButton() == send;
 }
 
 void ExInstantClient::CancelDeal()
@@ -131,64 +159,95 @@ void ExInstantClient::CloseSession()
 }
 
 // Request ids count from 1: a change that answers no request (0) is never
-// this controller's, even before its first request.
+// this controller's, even before its first request. An execution of a
+// request whose fate the dealer left unknown is that deal's confirmation,
+// shown as such whatever runs now.
 void ExInstantClient::MyChangePosition(const CChangePosNlf& change)
 {
     try {
-        if (change.requestId == 0 || !IsMyProcess(change.requestId))
+        CDealRequests& requests = m_session->requests();
+        if (!CDealRequests::AnswersInstant(change, m_deal.requestId()) || m_state != WS_DEAL) {
+            CDealRequests::Unknown late;
+            if (requests.TakeUnknown(change.requestId, late))
+                showConfirmation(change, late.deal, WORK_DEAL_OPEARTION(late.operation));
             return;
+        }
+        requests.InstantEnded(change.requestId);
         m_cancelWait->Stop();
         m_deal.requoteCount = 0;
         CloseRequote();
-        const int direction = roundFloat(double(change.amount) / 10000.0, 1) > 0 ? 1 : 2;
-        const CInstrument* instrument = m_session->Instruments()->getInstrumentForId(change.instrumentId);
-        if (!instrument) {
+        if (!m_session->Instruments()->getInstrumentForId(change.instrumentId)) {
             m_state = WS_FREE;
             return;
         }
-        QString first, second;
-        instrument->GetFullTwoName(first, second);
-        m_session->ShowPageGraph(first + QLatin1Char('/') + second);
-        m_session->RefreshDataServer();
-        bool found = false;
-        CPositionNlf before;
-        for (const CPositionNlf& p : m_session->getDataPos().live()) {
-            if (p.isLive() && p.instrumentId == change.instrumentId) {
-                before = p;
-                found = true;
-                break;
-            }
-        }
-        if (found) {
-            bool changed = false;
-            before.CalculatProfit(changed);
-        }
-        // The page runs its own event loop: it keeps a copy that later
-        // packets cannot overwrite.
-        m_session->ConfirmChangeTaken();
+        // The page runs its own event loop: the dialogs learn of the
+        // execution first, and the controller is free only after the page.
         CChangePosNlf taken = change;
         taken.confirmState = 0;
+        m_session->ConfirmChangeTaken();
         emit PositionConfirmClient(taken);
-        if (m_operation == WDO_CLOSE) {
-            CMyConfirmClosePage page(m_session, taken, m_dialogParent, &m_deal);
-            dealing::runModal(page);
-        } else {
-            CMyConfirmDealPage page(m_session, direction, found ? &before : nullptr, taken, m_operation, m_dialogParent,
-                                    &m_deal);
-            dealing::runModal(page);
-        }
+        deal_data::CDealData deal = m_deal;
+        showConfirmation(taken, deal, m_operation);
         m_state = WS_FREE;
     } catch (...) {
         logThrow("MyChangePosition");
     }
 }
 
+void ExInstantClient::showConfirmation(const CChangePosNlf& change, deal_data::CDealData& deal,
+                                       WORK_DEAL_OPEARTION operation)
+{
+    const int direction = roundFloat(double(change.amount) / 10000.0, 1) > 0 ? 1 : 2;
+    const CInstrument* instrument = m_session->Instruments()->getInstrumentForId(change.instrumentId);
+    if (!instrument)
+        return;
+    QString first, second;
+    instrument->GetFullTwoName(first, second);
+    m_session->ShowPageGraph(first + QLatin1Char('/') + second);
+    m_session->RefreshDataServer();
+    bool found = false;
+    CPositionNlf before;
+    for (const CPositionNlf& p : m_session->getDataPos().live()) {
+        if (p.isLive() && p.instrumentId == change.instrumentId) {
+            before = p;
+            found = true;
+            break;
+        }
+    }
+    if (found) {
+        bool changed = false;
+        before.CalculatProfit(changed);
+    }
+    m_session->ConfirmChangeTaken();
+    CChangePosNlf taken = change;
+    taken.confirmState = 0;
+    if (operation == WDO_CLOSE) {
+        CMyConfirmClosePage page(m_session, taken, m_dialogParent, &deal);
+        dealing::runModal(page);
+    } else {
+        CMyConfirmDealPage page(m_session, direction, found ? &before : nullptr, taken, operation, m_dialogParent,
+                                &deal);
+        dealing::runModal(page);
+    }
+}
+
 void ExInstantClient::MyPositionReject(const CReject& reject)
 {
     try {
-        if (m_state != WS_DEAL || reject.requestId == 0 || !IsMyProcess(reject.requestId))
+        if (m_state != WS_DEAL || reject.requestId == 0 || !IsMyProcess(reject.requestId)) {
+            // The dealer refused a request whose fate it had left unknown:
+            // that deal was not made, and the trader learns it.
+            const CReject kept = reject;
+            CDealRequests::Unknown refused;
+            if (m_session->requests().TakeUnknown(kept.requestId, refused)) {
+                CMyFormMessage form(m_session, FMS_NOTICE, kept.instantCode, dealing::ServerText{kept.text}, QString());
+                m_session->InstantExecuteProcessed(kept.requestId, refused.deal.instrumentId());
+                dealing::runModal(form);
+            }
             return;
+        }
         const CReject kept = reject;
+        m_session->requests().InstantEnded(kept.requestId);
         m_cancelWait->Stop();
         if (m_requote && m_requote->state() == gui::RequoteDialog::WS_EXPIRED) {
             m_requote->SetTimeOut(kept.text);
@@ -215,6 +274,8 @@ void ExInstantClient::MyPositionReject(const CReject& reject)
 
 void ExInstantClient::MessNotWorkingTime(const QString&, int)
 {
+    if (m_state == WS_DEAL)
+        m_session->requests().InstantEnded(m_deal.requestId());
     m_state = WS_FREE;
 }
 
@@ -270,6 +331,13 @@ void ExInstantClient::CloseRequoteDlg()
             RequoteCancelOperation();
             break;
         case gui::RequoteDialog::WS_EXPIRED:
+            // The request is still the dealer's; nothing else would end it
+            // if the dealer never refuses the lapsed requote: it is ended as
+            // a cancel is, with its wait.
+            if (m_state == WS_DEAL)
+                CancelDeal();
+            CloseRequote();
+            break;
         case gui::RequoteDialog::WS_DISCONNECTED:
             CloseRequote();
             break;
@@ -281,22 +349,49 @@ void ExInstantClient::CloseRequoteDlg()
     }
 }
 
-// The request ended here, not at the dealer: its requote dialog has nothing
-// left to offer, and while cancelling it would refuse to close.
+// The dealer answered neither the request nor its cancel: the wait ends
+// here, not the request. Its fate stays unknown (a late execution is still
+// shown, a deal on its pair asks first); the connection is as it was, and
+// the trader is told just that, once the timer's signal has returned. Its
+// requote dialog has nothing left to offer, and while cancelling it would
+// refuse to close.
 void ExInstantClient::TimeOut(const QString&, int)
 {
     try {
         m_cancelWait->Stop();
+        const bool waiting = m_state == WS_DEAL;
+        if (waiting)
+            m_session->requests().InstantFateUnknown(m_deal, m_operation);
         m_state = WS_FREE;
         CloseRequote();
+        if (waiting)
+            QMetaObject::invokeMethod(this, &ExInstantClient::tellFateUnknown, Qt::QueuedConnection);
         emit DealStopped();
     } catch (...) {
         logThrow("TimeOut");
     }
 }
 
+void ExInstantClient::tellFateUnknown()
+{
+    try {
+        QWidget* parent = m_dialogParent;
+        dealing::TellOwnNotice(m_session, parent, parent ? parent->window()->windowTitle() : QString(),
+                               dealing::Text("EXU001", "The dealer has answered neither your deal nor its cancel. "
+                                                       "It may still be executed: check the result of this "
+                                                       "transaction in the trading report before you deal again."));
+    } catch (...) {
+        logThrow("tellFateUnknown");
+    }
+}
+
+// A deal under way when the dealer logs in again went out on the lost
+// connection: its fate is unknown as after a cancel the dealer left
+// unanswered (the dialogs tell the trader to check the report).
 void ExInstantClient::authorizationOk()
 {
+    if (m_state == WS_DEAL)
+        m_session->requests().InstantFateUnknown(m_deal, m_operation);
     m_state = WS_FREE;
 }
 

@@ -2,8 +2,10 @@
 // request at the shown price, follows the dealer's execution, requote or
 // refusal of that request (and of no other), drives the requote dialog,
 // shows the confirmation page or the refusal, and ends a cancelled request
-// itself when the dealer stays silent. One request at a time, and none while
-// another dialog's request holds the server.
+// itself when the dealer stays silent: such a request keeps a fate the
+// dealer left unknown, its late execution is still shown, and a deal on its
+// pair is sent only when the trader, told, chooses to. One request at a
+// time, and none while another dialog's request holds the server.
 #pragma once
 
 #include "modules/dealing/deal/basedealparam.h"
@@ -45,6 +47,11 @@ public:
     // otherwise. The requote flag is
     // handed to the requote dialog (true from the close dialog).
     bool MakeDeal(const deal_data::CDealData& data, WORK_DEAL_OPEARTION operation, bool requoteFlag);
+    // Before a deal on that pair goes out: while an earlier request on it
+    // has a fate the dealer left unknown, the trader is asked over parent,
+    // told that the earlier one may still be executed; true only when he
+    // chose to send. True at once when no such request stands.
+    bool AskBeforeDealOn(int instrumentId, QWidget* parent);
     // The cancel request (197) and the wait for the dealer's end of it; a
     // second call starts the wait again.
     void CancelDeal();
@@ -92,6 +99,11 @@ public slots:
     void InterfaceWorking();
 
 private:
+    // The confirmation page of an execution, kept in a copy that later
+    // packets cannot overwrite; the request's own data names the price asked.
+    void showConfirmation(const CChangePosNlf& change, deal_data::CDealData& deal, WORK_DEAL_OPEARTION operation);
+    void tellFateUnknown();
+
     QWidget* m_owner;
     CIdsObject* m_session;
     CConnectSession* m_connection;

@@ -692,6 +692,10 @@ void CMyLimitDialog::ConfirmWork(const CChangePosNlf& change)
     try {
         if (change.operation != 145 && change.operation != 177)
             return;
+        // Only the answer to this dialog's own request: a limit changed from
+        // elsewhere (another terminal, another pair) is no confirmation here.
+        if (m_dealState != DS_WAIT || !m_workInstrument || change.instrumentId != m_workInstrument->id())
+            return;
         CPositionNlf copy;
         const CPositionNlf* live = livePosition(change.instrumentId);
         if (live)

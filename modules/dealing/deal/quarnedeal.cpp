@@ -4,6 +4,7 @@
 #include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/deal/confirmclosepage.h"
 #include "modules/dealing/deal/confirmdealpage.h"
+#include "modules/dealing/deal/dealrequests.h"
 #include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/formresources.h"
@@ -283,27 +284,14 @@ void CMyQuarneDeal::BuyOperation()
     SetStateDeal(DS_PROCESSING);
 }
 
-bool CMyQuarneDeal::IsMyPacket(const CChangePosNlf& change)
-{
-    switch (change.operation) {
-    case 142:
-    case 143:
-    case 144:
-    case 146:
-    case 174:
-    case 175:
-    case 176:
-        return true;
-    default:
-        // The game-mode dealer answers request-quote deals with instant results.
-        return change.instantMarker == 1;
-    }
-}
-
+// Only the answer to this dialog's own deal: any other execution (another
+// terminal's, the dealing desk's) changes the rows and the balance and is
+// told by the session as a deal booked on the account; the dialog stays as
+// it was, its offer or its wait included.
 void CMyQuarneDeal::MyChangePosition(const CChangePosNlf& change)
 {
     try {
-        if (!IsMyPacket(change))
+        if (!m_session || !m_session->requests().AnswersQuote(this, change))
             return;
         const int sent = m_requestSent;
         const int kind = m_workOperation;
@@ -514,9 +502,18 @@ void CMyQuarneDeal::setShowLimit(bool on)
 
 // ---- states and texts
 
+// The dialog's own request is out once its deal went out: only then can an
+// execution answer it.
 void CMyQuarneDeal::SetStateDeal(DealState state)
 {
     BaseDeal::SetStateDeal(state);
+    if (m_session) {
+        const CInstrument* instrument = dealInstrument();
+        if (state == DS_PROCESSING && instrument)
+            m_session->requests().QuoteOut(this, instrument->id(), CDealRequests::QuoteDeal);
+        else
+            m_session->requests().QuoteEnded(this);
+    }
     if (!m_statusLabel)
         return;
     QWidget* const inputs[] = {m_direction, m_instruments, m_tpOff,    m_tpOn,    m_slOff,

@@ -31,8 +31,6 @@ public:
 
     // Sends the deal at the offered price.
     void BuyOperation();
-    // Whether a position change answers a request of this dialog's kind.
-    static bool IsMyPacket(const CChangePosNlf& change);
 
     QLabel* statusLabel() const { return m_statusLabel; }
     QLabel* expiredNote() const { return m_expiredNote; }

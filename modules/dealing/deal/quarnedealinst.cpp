@@ -147,11 +147,15 @@ void CMyQuarneDealInst::ShowDialog()
 }
 
 // A deal still waiting when the dialog goes is cancelled at the dealer at
-// once; the controller learns the outcome from the dealer's answer.
+// once; the controller learns the outcome from the dealer's answer, or ends
+// its wait and keeps the request's fate as unknown.
 void CMyQuarneDealInst::hideWidget()
 {
     if (m_dealState != DS_IDLE) {
-        if (m_session)
+        if (m_controller && m_controller->GetState() == ExInstantClient::WS_DEAL &&
+            m_controller->IsMyProcess(m_dealData.requestId()))
+            m_controller->CancelDeal();
+        else if (m_session)
             m_session->CancelRequestInstant(m_dealData.requestId());
         SetStateDeal(DS_IDLE);
     }
@@ -311,6 +315,11 @@ void CMyQuarneDealInst::GetPrice()
         return;
     CInstrument* instrument = GetWorkIntsrument();
     if (dealing::RefuseDeadPrice(m_session, this, instrument))
+        return;
+    // An earlier deal on the pair may still be executed: sent only when the
+    // trader, told so, chooses to; the dialog may have gone meanwhile.
+    if (!instrument || (m_controller && !m_controller->AskBeforeDealOn(instrument->id(), this)) || !isVisible() ||
+        m_dealState != DS_IDLE)
         return;
     m_dealData.SetInstr(instrument);
     if (!m_session || !m_dealData.StartDeal(m_session->GetNextProcessId()))
@@ -489,11 +498,16 @@ void CMyQuarneDealInst::RequoteDialog()
     }
 }
 
+// The controller ended its wait for the dealer's answer to the cancel and
+// tells the trader; the connection is as it was. The dialog takes presses
+// again: one on the same pair asks first.
 void CMyQuarneDealInst::TimeOut()
 {
     try {
-        if (m_session)
-            m_session->Restart();
+        if (m_dealState == DS_IDLE)
+            return;
+        SetStateDeal(DS_IDLE);
+        ChangeQuote(GetWorkIntsrument());
     } catch (...) {
         logThrow("TimeOut");
     }

@@ -360,11 +360,16 @@ void RequoteDialog::TimeOutPrice()
     }
 }
 
+// An expired offer closed by Escape or the title bar ends as its Cancel
+// does: the controller still holds the request, which nothing else would end
+// if the dealer never refuses the lapsed requote.
 void RequoteDialog::OnEscape()
 {
     try {
-        if (m_state == WS_EXPIRED)
+        if (m_state == WS_EXPIRED) {
             reject();
+            tellControllerClosed();
+        }
     } catch (...) {
         logThrow("OnEscape");
     }
@@ -375,12 +380,21 @@ void RequoteDialog::closeEvent(QCloseEvent* event)
     try {
         if (m_state == WS_EXPIRED) {
             QDialog::closeEvent(event);
+            tellControllerClosed();
             return;
         }
         event->ignore();
     } catch (...) {
         logThrow("closeEvent");
     }
+}
+
+void RequoteDialog::tellControllerClosed()
+{
+    // After the key's or the close event's handler: the controller deletes
+    // this dialog.
+    if (m_controller)
+        QMetaObject::invokeMethod(m_controller, "CloseRequoteDlg", Qt::QueuedConnection);
 }
 
 const CPositionNlf* RequoteDialog::livePosition() const

@@ -78,6 +78,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The controller ends the request as the Cancel button does.
+    void tellControllerClosed();
     void UpdateWindowByState();
     void StartDelay();
     void StopDelay();

@@ -485,11 +485,12 @@ void CMyWizardDlg::MyChangePosition(const CChangePosNlf& change)
     try {
         if (!m_session || m_session->marketRanges().dealType != 0)
             return;
-        // Only the change of the last page's own deal ends the wizard; a
-        // change of another position, one while no deal runs, or one the page
-        // does not take for its deal's answer (the same pair changed from
-        // elsewhere) leaves the trader where he is, the deal still waiting.
-        if (!dealRunning() || !m_params.instrument || change.instrumentId != m_params.instrument->id())
+        // Only the change of the last page's own deal ends the wizard; which
+        // request a change answers is the session's to say (the page asks
+        // it): a change of another position, one while no deal runs, or one
+        // of the same pair booked from elsewhere leaves the trader where he
+        // is, the deal still waiting.
+        if (!dealRunning())
             return;
         if (m_stepFive->ChangePosition(change))
             accept();

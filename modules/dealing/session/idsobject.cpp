@@ -1,5 +1,7 @@
 #include "modules/dealing/session/idsobject.h"
 
+#include "modules/dealing/deal/dealrequests.h"
+
 #include "modkit/module/messlog.h"
 #include "modkit/records/coremessages.h"
 #include "modkit/records/interfacenames.h"
@@ -72,6 +74,7 @@ CIdsObject::CIdsObject(void* creator, QObject* owner, CIdsProperty* settings)
     m_positions.setOwner(this);
     m_leverage = std::make_unique<Leverage::CLeverageManager>(
         std::make_unique<Leverage::CIdsQuarneLeverageInputInterface>(*this));
+    m_requests = std::make_unique<CDealRequests>(this);
 }
 
 CIdsObject::~CIdsObject()

@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+class CDealRequests;
 class CIdsProperty;
 struct fxdChangePos;
 struct fxdChangeOrder;
@@ -190,6 +191,8 @@ public:
     bool gameAccount() const { return m_gameAccount; }
     int gameModeSwitch = 0;
     CConnectSession& connection() { return m_connection; }
+    // Which request of this window each execution answers.
+    CDealRequests& requests() { return *m_requests; }
     const CUserInfoEx& userInfo() const { return m_userInfo; }
     CUserInfoEx& userInfo() { return m_userInfo; }
     const market_ranges::CMarketRanges& marketRanges() const { return m_marketRanges; }
@@ -334,6 +337,7 @@ private:
     bool m_dealTypeSwitch = false;
     bool m_gameAccount = false;
     CChangePosNlf m_firstChange;
+    std::unique_ptr<CDealRequests> m_requests;
     // A position list arrived that the window has not been told of
     // (RebindInstrument): one that came while the initialisation was
     // incomplete waits for it to complete.

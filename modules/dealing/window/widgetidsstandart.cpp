@@ -11,6 +11,7 @@
 #include "modules/dealing/deal/closepos.h"
 #include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/dealrequests.h"
 #include "modules/dealing/deal/instantclient.h"
 #include "modules/dealing/deal/limitdialog.h"
 #include "modules/dealing/deal/propertydeal.h"
@@ -81,6 +82,7 @@ CWidgetIdsStandart::CWidgetIdsStandart(QWidget* parent) : QWidget(parent), m_pro
     CMyDealerMessage::WarmUp();
     m_session = std::make_unique<CIdsObject>(nullptr, this, &m_property);
     m_instant = std::make_unique<ExInstantClient>(this, m_session.get());
+    m_session->requests().SetNoticeParent(this);
     hostForm();
     // The request-quote set until the session names another deal type; it
     // is built on first use, and places a workspace gives it before then

@@ -110,6 +110,10 @@ void WizardStepFiveInstant::GetPrice()
         return;
     if (dealing::RefuseDeadPrice(m_session, this, m_params.instrument))
         return;
+    // An earlier deal on the pair may still be executed: sent only when the
+    // trader, told so, chooses to; the page may have gone meanwhile.
+    if (!m_client->AskBeforeDealOn(m_params.instrument->id(), this) || !isVisible() || m_dealState != Idle)
+        return;
     m_deal.SetInstr(const_cast<CInstrument*>(m_params.instrument));
     m_deal.StartDeal(m_session->GetNextProcessId());
     m_deal.setOperation(0);
@@ -188,11 +192,13 @@ void WizardStepFiveInstant::MyPositionReject(const CReject& itemReject)
     }
 }
 
+// The controller ended its wait for the dealer's answer to the cancel and
+// tells the trader; the connection is as it was, and the page is free again.
 void WizardStepFiveInstant::TimeOut()
 {
     try {
-        if (m_session)
-            m_session->Restart();
+        if (m_dealState != Idle)
+            SetStateDeal(Idle);
     } catch (...) {
         logThrow("TimeOut");
     }

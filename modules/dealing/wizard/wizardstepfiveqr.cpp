@@ -1,5 +1,7 @@
 #include "modules/dealing/wizard/wizardstepfiveqr.h"
 
+#include "modules/dealing/deal/dealrequests.h"
+
 #include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/deal/basedeal.h"
 #include "modules/dealing/deal/confirmdealpage.h"
@@ -191,18 +193,11 @@ void WizardStepFiveQR::CancelOperation()
     }
 }
 
-bool WizardStepFiveQR::IsMyPacket(const CChangePosNlf& change)
-{
-    if (isQuoteRequest(change.operation))
-        return true;
-    return change.instantMarker == 1;
-}
-
 bool WizardStepFiveQR::ChangePosition(const CChangePosNlf& change)
 {
     bool taken = false;
     try {
-        if (!IsMyPacket(change))
+        if (!m_session || !m_session->requests().AnswersQuote(this, change))
             return false;
         taken = true;
         const CurrentConfOperation kind = m_confirmSent ? 1 : 0;
@@ -289,9 +284,17 @@ void WizardStepFiveQR::DisconnectDlS()
     }
 }
 
+// The page's own request is out once its deal went out: only then can an
+// execution answer it.
 void WizardStepFiveQR::SetStateDeal(int state)
 {
     WizardStepFive::SetStateDeal(state);
+    if (m_session) {
+        if (state == Processing && m_params.instrument)
+            m_session->requests().QuoteOut(this, m_params.instrument->id(), CDealRequests::QuoteDeal);
+        else
+            m_session->requests().QuoteEnded(this);
+    }
     switch (state) {
     case Idle:
         if (offerPlaceHeld()) {

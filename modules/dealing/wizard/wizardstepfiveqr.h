@@ -19,7 +19,6 @@ public:
     bool ChangePosition(const CChangePosNlf& change) override;
     void CancelOperation() override;
     // The dealer's change belongs to a request of this kind of page.
-    static bool IsMyPacket(const CChangePosNlf& change);
 
     const CPrice& offer() const { return m_offer; }
     QLabel* signIcon() const { return m_signIcon; }

@@ -431,12 +431,15 @@ private slots:
         QCOMPARE(dialog.rejectText()->textFormat(), Qt::PlainText);
         QVERIFY(!dialog.noModalEntry().isBusy());
         QCOMPARE(dialog.operationButton()->text(), QStringLiteral("Close position"));
-        // A confirmation that still comes is the close's outcome.
+        // The refusal ended the dialog's request: a close the dealer books
+        // after it answers no request of the dialog, which stays as it is.
+        QSignalSpy changed(session(), SIGNAL(PositionChange(CChangePosNlf)));
         dealer()->Send(RoleDealer, 180, closeChange(180, Eur, -100000, 13456, -20, 176));
-        QTRY_COMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, QStringLiteral("Position is closed|Loss|-$20.00"));
-        QVERIFY(sounds.endsWith(6));
-        QVERIFY(!dialog.isVisible());
+        QVERIFY(changed.wait(5000));
+        QCoreApplication::processEvents();
+        QVERIFY(shown.isEmpty());
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
     }
 
     // Rejects and changes of other requests leave an idle dialog alone.

@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QMessageBox>
 #include <QtTest>
 
 #include <memory>
@@ -552,8 +553,10 @@ private slots:
         QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
     }
 
-    // Cancel with a silent dealer: 197, then the controller ends the request
-    // itself and the dialog has the session connect again.
+    // Cancel with a silent dealer: 197, then the controller ends its wait:
+    // the dialog is idle, the trader is told that the dealer answered
+    // neither the close nor its cancel, and the session keeps its
+    // connections.
     void cancelWithASilentDealer()
     {
         dealingTimings().cancelWaitMs = 200;
@@ -570,11 +573,22 @@ private slots:
         QTRY_COMPARE(s->bodiesOf(197).size(), 1);
         QCOMPARE(s->bodiesOf(197).first(), InstantRequest{id}.bytes().left(4));
         QVERIFY(stopped.wait(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(dealer().Connections(RoleDealer) == 2 && dealer().Connections(RoleData) == 2, 15000);
+        QTRY_COMPARE(dialog.dealState(), int(DS_IDLE));
+        QVERIFY(dialog.cancelButton()->isEnabled());
+        QTRY_COMPARE(modals->shown.size(), 1);
+        QCOMPARE(modals->shown[0].kind, QStringLiteral("form"));
+        QVERIFY(modals->shown[0].text.startsWith(
+            QStringLiteral("The dealer has answered neither your deal nor its cancel.")));
+        // A marker request on the same connections: nothing reconnected.
+        session()->QuarneRequestNlf(99, 0, 0, 0);
+        QTRY_COMPARE(s->bodiesOf(146).size(), 1);
+        QCOMPARE(dealer().Connections(RoleDealer), 1);
+        QCOMPARE(dealer().Connections(RoleData), 1);
     }
 
-    // Hidden while the close waits: the dealer is told, the controller's
-    // wait does not start.
+    // Hidden while the close waits: the dealer is told, and the
+    // controller's wait runs, so that a silent dealer leaves the request's
+    // fate unknown rather than the controller busy for ever.
     void hiddenWhileWaiting()
     {
         client = std::make_unique<ExInstantClient>(owner.get(), session());
@@ -585,7 +599,7 @@ private slots:
         dialog.hide();
         QTRY_COMPARE(s->bodiesOf(197).size(), 1);
         QCOMPARE(s->bodiesOf(197).first(), InstantRequest{id}.bytes().left(4));
-        QVERIFY(!client->cancelWaitActive());
+        QVERIFY(client->cancelWaitActive());
         QCOMPARE(dialog.dealState(), int(DS_IDLE));
         QVERIFY(!dialog.noModalEntry().isBusy());
     }
@@ -646,7 +660,8 @@ private slots:
     // A lost data connection while the close waits: the close may still
     // execute, so the dialog and the controller stay busy through the data
     // connection's return; the dealer's new login ends the wait with the
-    // form, and a new close goes out.
+    // form. The close's fate is unknown: a new close on the pair asks first,
+    // and goes out when the trader chooses to send it.
     void dataDropWhileWaiting()
     {
         client = std::make_unique<ExInstantClient>(owner.get(), session());
@@ -668,8 +683,16 @@ private slots:
         QCOMPARE(client->GetState(), ExInstantClient::WS_FREE);
         dealer().Send(RoleData, 209, Positions209({{Eur, 0.1}}));
         QTRY_COMPARE(int(session()->getDataPos().live().size()), 1);
+        modals->step = [](QDialog& asked) {
+            if (auto* box = qobject_cast<QMessageBox*>(&asked))
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == QStringLiteral("Send"))
+                        b->click();
+        };
         sendClose(dialog);
         QCOMPARE(s->bodiesOf(190).size(), 2);
+        QCOMPARE(modals->shown.size(), 2);
+        QCOMPARE(modals->shown[1].kind, QStringLiteral("QMessageBox"));
     }
 
     // The close sent by Enter on the price button, where the dialog opens

@@ -4,6 +4,7 @@
 #include "modules/dealing/protocol/idsexception.h"
 #include "modules/dealing/protocol/scrambler.h"
 #include "modules/dealing/protocol/wire.h"
+#include "modules/dealing/tests/common/scripts.h"
 
 #include <QTcpSocket>
 
@@ -11,11 +12,6 @@
 
 namespace dealingtest {
 namespace {
-QByteArray bytesOf(const std::vector<unsigned char>& v)
-{
-    return QByteArray(reinterpret_cast<const char*>(v.data()), int(v.size()));
-}
-
 wire::Instrum instrument(const char* name, const char* second, int scale, int usdQuote, int digits, int id,
                          const char* symbol)
 {
@@ -234,6 +230,52 @@ void CFakeDealer::Close(int role)
 {
     if (m_sockets[role])
         m_sockets[role]->disconnectFromHost();
+}
+
+QList<InstantAsk> CFakeDealer::InstantAsks() const
+{
+    QList<InstantAsk> out;
+    for (const Frame& frame : m_frames) {
+        if (frame.role != RoleDealer || frame.type != 190 || frame.body.size() < 18)
+            continue;
+        dealproto::ByteReader in(reinterpret_cast<const unsigned char*>(frame.body.constData()), 18);
+        InstantAsk ask;
+        ask.requestId = in.i32();
+        ask.operation = in.u8();
+        ask.instrument = in.u8();
+        ask.amount = in.i64();
+        ask.rate = in.i32();
+        out << ask;
+    }
+    return out;
+}
+
+bool CFakeDealer::ExecuteLate(int requestId)
+{
+    const QList<InstantAsk> asks = InstantAsks();
+    for (int i = asks.size() - 1; i >= 0; --i) {
+        const InstantAsk& ask = asks[i];
+        if (ask.requestId != requestId)
+            continue;
+        Send(RoleDealer, 191, InstantResultBody(ask.requestId, ask.instrument, ask.amount, ask.rate));
+        return true;
+    }
+    return false;
+}
+
+void CFakeDealer::Requote(int requestId, int validityMs, int rate)
+{
+    Send(RoleDealer, 195, RequoteBody(requestId, validityMs, rate));
+}
+
+void CFakeDealer::BookInstantElsewhere(int instrument, qint64 amount, double rate)
+{
+    Send(RoleDealer, 191, InstantResultBody(ForeignRequestId(), instrument, amount, rate));
+}
+
+void CFakeDealer::BookQuoteElsewhere(int instrument, qint64 amount, double rate, int operation)
+{
+    Send(RoleDealer, 178, ChangeBody(178, instrument, amount, rate, operation));
 }
 
 QList<Frame> CFakeDealer::FramesOf(int role) const

@@ -2,7 +2,11 @@
 // 127.0.0.1 (ports the system picks), frames read and written with the
 // dealing protocol classes, every received frame recorded with its
 // connection, per-test reactions, raw bytes and closes on demand, and the
-// game-mode dealer's login sequence as a canned reaction.
+// game-mode dealer's login sequence as a canned reaction. It answers no deal
+// by itself: as a broker's dealer may, it holds an instant request's answer
+// until the test sends it late (or never, nor to the cancel), requotes and
+// lets the requote lapse without a word, and books deals that the terminal
+// did not ask for.
 #pragma once
 
 #include "modules/dealing/protocol/idspacket.h"
@@ -38,6 +42,16 @@ QByteArray UserInfoStepRecord(const QString& login);
 // The login of a 141/164 body (the text before the first blank).
 QString LoginOf(const QByteArray& loginBody);
 
+// An instant request (190) as the dealer read it.
+struct InstantAsk
+{
+    int requestId = 0;
+    int operation = 0;
+    int instrument = 0;
+    qint64 amount = 0;
+    int rate = 0;
+};
+
 class CFakeDealer : public QObject
 {
     Q_OBJECT
@@ -62,6 +76,24 @@ public:
     void Send(int role, int type, const QByteArray& body = QByteArray());
     void SendRaw(int role, const QByteArray& bytes);
     void Close(int role);
+
+    // ---- deals
+    // The instant requests received, in order (a requote's repeat included).
+    QList<InstantAsk> InstantAsks() const;
+    // The execution (191) of a request received, at its own pair, amount
+    // and rate, sent when the test says; false when no such request came.
+    bool ExecuteLate(int requestId);
+    // A requote (195) of the request; the dealer says nothing more when its
+    // validity lapses.
+    void Requote(int requestId, int validityMs, int rate);
+    // A deal this terminal did not ask for (another terminal on the account,
+    // the dealing desk): an instant execution (191) under a request id the
+    // terminal never sent, or a request-quote deal's execution (178 of the
+    // given deal operation, which carries no id).
+    void BookInstantElsewhere(int instrument, qint64 amount, double rate);
+    void BookQuoteElsewhere(int instrument, qint64 amount, double rate, int operation = 174);
+    // A request id no terminal of this test sends.
+    static int ForeignRequestId() { return 900001; }
 
     const QList<Frame>& Frames() const { return m_frames; }
     QList<Frame> FramesOf(int role) const;

@@ -33,6 +33,8 @@ public:
     void setScript(Script script) { m_script = std::move(script); }
     // Classes of the pages run, in order.
     QStringList shown;
+    // Called as each page opens, inside its loop's caller: to note what it says.
+    std::function<void(QDialog&)> onShow;
     // Pages that were still open when the bound ran out.
     int timedOut = 0;
 
@@ -42,6 +44,8 @@ private:
         dealing::setModalRunner([this](QDialog& dialog) {
             const QString kind = QString::fromLatin1(dialog.metaObject()->className());
             shown << kind;
+            if (onShow)
+                onShow(dialog);
             const bool triggered = !m_script.pageClass.isEmpty() && kind.startsWith(m_script.pageClass);
             std::function<bool()> done;
             if (triggered) {

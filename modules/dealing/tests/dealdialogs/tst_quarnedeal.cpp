@@ -307,8 +307,9 @@ private slots:
         QVERIFY(dialog.isVisible());
     }
 
-    // A confirmation of an instrument the session does not list: no page,
-    // the dialog stays open and idle.
+    // A confirmation of an instrument the session does not list answers no
+    // deal of the dialog: no page, and the dialog still waits for its own
+    // deal's answer.
     void confirmationOfUnlistedInstrument()
     {
         CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
@@ -321,8 +322,8 @@ private slots:
         QVERIFY(changes.wait(5000));
         QVERIFY(fx.runs.isEmpty());
         QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.dealState(), int(DS_IDLE));
-        QCOMPARE(dialog.requestSent(), 0);
+        QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
+        QCOMPARE(dialog.requestSent(), 1);
     }
 
     // The texts follow the language.

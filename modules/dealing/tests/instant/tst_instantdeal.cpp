@@ -1162,8 +1162,9 @@ private slots:
     }
 
     // A silent dealer and Cancel: 197 for the request, then after the
-    // shortened wait the session reconnects both connections; the trader is
-    // told to check the report, and the dialog is idle.
+    // shortened wait the dialog is idle and the trader is told that the
+    // dealer answered neither the deal nor its cancel; the session keeps its
+    // connections and claims no connection loss.
     void silentDealerAndCancel()
     {
         dealingTimings().cancelWaitMs = 200;
@@ -1181,8 +1182,17 @@ private slots:
         QCOMPARE(s->bodiesOf(197).last().toHex(), Id(id).toHex());
         QVERIFY(!dialog->cancelButton()->isEnabled());
         QVERIFY(stopped.wait(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(dealer().Connections(RoleData) == 2 && dealer().Connections(RoleDealer) == 2, 15000);
         QTRY_COMPARE(dialog->dealState(), int(DS_IDLE));
+        QVERIFY(dialog->cancelButton()->isEnabled());
+        QTRY_COMPARE(shownOf(QStringLiteral("form")).size(), 1);
+        QVERIFY(shownOf(QStringLiteral("form"))[0].text.startsWith(
+            QStringLiteral("The dealer has answered neither your deal nor its cancel.")));
+        QCOMPARE(shownOf(QStringLiteral("form"))[0].code, 0);
+        // A marker request on the same connections: nothing reconnected.
+        session().QuarneRequestNlf(99, 0, 0, 0);
+        QTRY_COMPARE(s->bodiesOf(146).size(), 1);
+        QCOMPARE(dealer().Connections(RoleData), 1);
+        QCOMPARE(dealer().Connections(RoleDealer), 1);
         QCOMPARE(s->bodiesOf(190).size(), 1);
     }
 

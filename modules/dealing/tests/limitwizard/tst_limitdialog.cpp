@@ -834,32 +834,40 @@ private slots:
     }
 
     // A change answering the limit request brings the page and closes the
-    // dialog; other changes leave it waiting.
+    // dialog; other changes leave it as it is: a deal's, a limit change of
+    // another pair, or one made elsewhere while the dialog sent nothing.
     void takesOnlyLimitChanges_data()
     {
         QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("instrument");
+        QTest::addColumn<bool>("sent");
         QTest::addColumn<bool>("taken");
-        QTest::newRow("177") << 177 << true;
-        QTest::newRow("145") << 145 << true;
-        QTest::newRow("a deal's change (175)") << 175 << false;
-        QTest::newRow("the position's request flag (0)") << 0 << false;
+        QTest::newRow("177") << 177 << 1 << true << true;
+        QTest::newRow("145") << 145 << 1 << true << true;
+        QTest::newRow("a deal's change (175)") << 175 << 1 << true << false;
+        QTest::newRow("the position's request flag (0)") << 0 << 1 << true << false;
+        QTest::newRow("177 of another pair") << 177 << 0 << true << false;
+        QTest::newRow("177 while the dialog sent nothing") << 177 << 1 << false << false;
     }
     void takesOnlyLimitChanges()
     {
         QFETCH(int, operation);
+        QFETCH(int, instrument);
+        QFETCH(bool, sent);
         QFETCH(bool, taken);
         openOn(1);
         clickRadio(dialog->takeProfitOff());
-        QVERIFY(sendAndWait());
+        if (sent)
+            QVERIFY(sendAndWait());
         QSignalSpy free(session(), SIGNAL(FreeServerForOperation()));
         QSignalSpy changed(session(), SIGNAL(OrderChange(CChangePosNlf)));
         const int refreshes = logged->bodiesOf(33).size();
-        logged->dealer->Send(RoleDealer, 179, orderChange(1, 0.2, 13456, operation, -1.0, 30.0));
+        logged->dealer->Send(RoleDealer, 179, orderChange(instrument, 0.2, 13456, operation, -1.0, 30.0));
         QVERIFY(changed.wait(5000));
         if (!taken) {
             QVERIFY(shown.isEmpty());
             QVERIFY(dialog->isVisible());
-            QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_WAIT));
+            QCOMPARE(dialog->dealState(), int(sent ? CMyLimitDialog::DS_WAIT : CMyLimitDialog::DS_IDLE));
             return;
         }
         QCOMPARE(shown.size(), 1);

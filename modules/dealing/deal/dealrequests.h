@@ -1,0 +1,100 @@
+// Which request of this dealing window an execution answers, asked by every
+// dealing dialog and the instant controller in one place: an instant request
+// by its request id; a request-quote dialog's request, whose packets carry
+// no id, by "this dialog's own request is out, and the execution is of its
+// pair and of its kind". A cancelled instant request the dealer answered
+// neither way stays here as one whose fate is unknown until an execution or
+// a refusal of its id arrives. A deal execution that answers none of them
+// was booked on the account from elsewhere (another terminal on the same
+// account, the dealing desk): while a dealing dialog stands, it is told as
+// such, over the dealing window, once the signal that reported it has
+// returned.
+#pragma once
+
+#include "modules/dealing/deal/dealdata.h"
+#include "modules/dealing/model/changes.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+class CIdsObject;
+class QWidget;
+
+class CDealRequests : public QObject
+{
+    Q_OBJECT
+public:
+    enum QuoteKind { QuoteDeal = 0, QuoteClose = 1 };
+
+    // A request the dealer left unanswered after its cancel.
+    struct Unknown
+    {
+        deal_data::CDealData deal;
+        int operation = 0;
+    };
+
+    // The session is not owned and outlives this object.
+    explicit CDealRequests(CIdsObject* session);
+    ~CDealRequests() override;
+
+    // ---- instant requests
+    // Request ids count from 1: an execution that names none (0) answers no
+    // instant request.
+    static bool AnswersInstant(const CChangePosNlf& change, int requestId)
+    {
+        return requestId != 0 && change.requestId == requestId;
+    }
+    void InstantOut(int requestId);
+    void InstantEnded(int requestId);
+    // The cancel wait ran out without the dealer's answer: the request may
+    // still be executed.
+    void InstantFateUnknown(const deal_data::CDealData& deal, int operation);
+    bool FateUnknownOn(int instrumentId) const;
+    bool FateUnknown(int requestId) const;
+    // The unknown request of that id, taken out of the list: its execution
+    // is shown once, by whoever takes it.
+    bool TakeUnknown(int requestId, Unknown& out);
+
+    // ---- request-quote dialogs
+    // The dialog's own request is out from its price request until its
+    // answer, its refusal or its end by the trader.
+    void QuoteOut(const QObject* dialog, int instrumentId, QuoteKind kind);
+    void QuoteEnded(const QObject* dialog);
+    bool QuoteIsOut(const QObject* dialog) const;
+    // The change is the answer to this dialog's own request.
+    bool AnswersQuote(const QObject* dialog, const CChangePosNlf& change) const;
+    // An execution of a request-quote deal, or the practice dealer's
+    // instant result answering one.
+    static bool IsQuoteExecution(const CChangePosNlf& change, QuoteKind kind);
+
+    // ---- deals booked from elsewhere
+    // Where the notice of such a deal shows; none, none is told (a session
+    // without a dealing window shows no notices).
+    void SetNoticeParent(QWidget* parent);
+    // Whether any request of this window answers the change.
+    bool AnswersAny(const CChangePosNlf& change) const;
+
+private:
+    void positionChange(const CChangePosNlf& change);
+    void tellBooked();
+    bool dealingDialogShown() const;
+
+    struct QuoteRequest
+    {
+        QPointer<QObject> dialog; // a dialog gone answers nothing
+        int instrumentId;
+        QuoteKind kind;
+    };
+
+    CIdsObject* m_session;
+    std::vector<int> m_instant;
+    QList<Unknown> m_unknown;
+    std::vector<QuoteRequest> m_quotes;
+    QPointer<QWidget> m_noticeParent;
+    QStringList m_booked;
+    bool m_tellQueued = false;
+};
