@@ -128,7 +128,7 @@ void CDeadForLife::CreateShowData(bool withSound)
         dealing::pages::SetTextColor(m_result, m_session->GetColorProfitLoss(profit));
     }
     const float payback = float(m_position.commission);
-    if (payback == 0.0f) {
+    if (!dealing::PaybackPaid(m_position)) {
         m_commissionCaption->hide();
         m_commission->hide();
         return;

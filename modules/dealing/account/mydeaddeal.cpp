@@ -48,6 +48,11 @@ QString dealing::PaybackText(double payback)
     return ConvertToMoneyFormat(number, dealing::moneyPosition(), false, QStringLiteral("$"));
 }
 
+bool dealing::PaybackPaid(const CPositionNlf& position)
+{
+    return float(position.commission) != 0.0f && float(position.closeResult) <= 0.0f;
+}
+
 CMyDeadDeal::CMyDeadDeal(CIdsObject* session, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_notify(parent), m_session(session)
@@ -139,7 +144,7 @@ void CMyDeadDeal::fillList()
         try {
             auto row = std::make_unique<COneDeadPosition>(m_session, position);
             std::unique_ptr<CRetComission> payback;
-            if (float(position.commission) != 0.0f)
+            if (dealing::PaybackPaid(position))
                 payback = std::make_unique<CRetComission>(m_session, position);
             m_tree->addTopLevelItem(row.release());
             if (payback)

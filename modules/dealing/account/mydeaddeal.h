@@ -84,4 +84,9 @@ QString AmountText(const CPositionNlf& position);
 QString ClosedResultText(double result);
 // A commission payback as money.
 QString PaybackText(double payback);
+// Whether the dealer paid back the commission of a position it closed
+// itself (a limit or a margin call): the record carries the commission
+// whatever the result, and the dealer pays it back only for a close at a
+// loss or at no result.
+bool PaybackPaid(const CPositionNlf& position);
 } // namespace dealing

@@ -20,7 +20,23 @@ using namespace dealing::pages;
 
 namespace {
 const int OpenShift = 53;
+
+// The dealer books a changed position at its average rate rounded half away
+// from zero to the instrument's price digits. The values summed here are
+// whole numbers, so a rate exactly half way stays half way until it is
+// rounded.
+int64_t DealerRoundedSumValue(int64_t sumValue, int64_t amount, int digits)
+{
+    if (amount == 0 || sumValue == 0 || digits < 0 || digits > 10)
+        return sumValue;
+    const long double scale = std::pow(10.0L, digits);
+    const long double points = std::round(-static_cast<long double>(sumValue) * scale / (10000.0L * amount));
+    const long double rounded = std::round(-points * 10000.0L * amount / scale);
+    if (!std::isfinite(rounded) || std::fabs(rounded) >= 9.0e18L)
+        return sumValue;
+    return static_cast<int64_t>(rounded);
 }
+} // namespace
 
 CMyConfirmDealPage::CMyConfirmDealPage(CIdsObject* session, CurrentConfOperation kind,
                                        const CPositionNlf* positionBefore, const CChangePosNlf& change,
@@ -38,6 +54,9 @@ CMyConfirmDealPage::CMyConfirmDealPage(CIdsObject* session, CurrentConfOperation
         m_positionAfter.openRate = m_change.rate;
         m_positionAfter.amount += m_change.amount;
         m_positionAfter.sumValue += m_change.sumValue;
+        const CInstrument* instrument = ListedInstrument(m_session, m_positionAfter.instrumentId);
+        m_positionAfter.sumValue = DealerRoundedSumValue(m_positionAfter.sumValue, m_positionAfter.amount,
+                                                         instrument ? instrument->digits() : m_positionAfter.digits);
     } else {
         m_positionAfter = PositionOfChange(m_change);
     }
@@ -54,6 +73,40 @@ CMyConfirmDealPage::CMyConfirmDealPage(CIdsObject* session, CurrentConfOperation
     }
     setMinimumSize(size());
     setMaximumSize(size());
+    // The refresh that follows the deal brings the dealer's own book: from
+    // then on the page names the position as the dealer holds it.
+    if (m_session)
+        connect(m_session, &CIdsObject::RebindInstrument, this, &CMyConfirmDealPage::TakeDealerPosition);
+}
+
+void CMyConfirmDealPage::TakeDealerPosition()
+{
+    try {
+        CPositionNlf held;
+        held.instrumentId = m_positionAfter.instrumentId;
+        held.digits = m_positionAfter.digits;
+        for (const CPositionNlf& position : m_session->getDataPos().live()) {
+            if (position.isLive() && position.instrumentId == m_positionAfter.instrumentId) {
+                held = position;
+                break;
+            }
+        }
+        m_positionAfter = held;
+        ShowPosition();
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyConfirmDealPage::TakeDealerPosition>"), 0);
+    }
+}
+
+void CMyConfirmDealPage::ShowPosition()
+{
+    const CInstrument* instrument = ListedInstrument(m_session, m_positionAfter.instrumentId);
+    if (!instrument)
+        return;
+    QString text;
+    m_position->setText(createOpertionStr(text, instrument, m_positionAfter, dealing::Text("EX0253", "Bought"),
+                                          dealing::Text("EX0254", "Sold"), dealing::Text("EX0250", "vs."),
+                                          dealing::Text("EX0251", "at the price")));
 }
 
 void CMyConfirmDealPage::MovingUpWidget(QWidget** widgets, int dy)
@@ -100,10 +153,7 @@ void CMyConfirmDealPage::ShowConfirmData()
     m_deal->setText(createOpertionStr(text, instrument, deal, dealing::Text("EX0248", "BUY"),
                                       dealing::Text("EX0249", "SELL"), dealing::Text("EX0250", "vs."),
                                       dealing::Text("EX0251", "at the price")));
-    text.clear();
-    m_position->setText(createOpertionStr(text, instrument, m_positionAfter, dealing::Text("EX0253", "Bought"),
-                                          dealing::Text("EX0254", "Sold"), dealing::Text("EX0250", "vs."),
-                                          dealing::Text("EX0251", "at the price")));
+    ShowPosition();
     if (m_request) {
         m_requestPrice->setText(RequestPriceText(*m_request, *instrument));
         m_requestPrice->show();

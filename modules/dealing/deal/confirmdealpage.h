@@ -1,7 +1,8 @@
 // The page that tells the trader a deal was executed: the deal, the price
 // asked for, the limits in force, the position it leaves, the commission
 // charged or paid back, and a link to the transactions report. Callers
-// build it on the stack and run it modally; it follows nothing while open.
+// build it on the stack and run it modally; while open it follows only the
+// dealer's position lists, whose position in the deal's instrument it names.
 #pragma once
 
 #include "modules/dealing/deal/basedealparam.h"
@@ -55,6 +56,8 @@ public:
 
 protected slots:
     void StartPrint();
+    // A position list arrived while the page stands.
+    void TakeDealerPosition();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -62,6 +65,7 @@ protected:
 private:
     void initWidgetData();
     void ShowConfirmData();
+    void ShowPosition();
 
     CIdsObject* m_session;
     CChangePosNlf m_change;

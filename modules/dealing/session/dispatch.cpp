@@ -250,12 +250,18 @@ void CIdsObject::ChangePos(CIdsStreamPacket& packet)
         break;
     }
     SuccessfullyDealIds();
-    m_firstChange = m_changes.count() > 0 ? m_changes[0] : CChangePosNlf();
-    emit PositionChange(m_firstChange);
-    if (m_firstChange.confirmState == 1)
-        dealproto::LogMessage(QStringLiteral("Position not confirmed"));
-    InstantExecuteProcessed(m_firstChange.requestId, m_firstChange.instrumentId);
+    // The slots run the confirmation in a nested loop, where the next
+    // change may arrive: this one is kept apart, and the dealer hears of it
+    // at once, whatever the trader does with the confirmation.
+    CChangePosNlf change = m_changes.count() > 0 ? m_changes[0] : CChangePosNlf();
     m_changes.freeData();
+    InstantExecuteProcessed(change.requestId, change.instrumentId);
+    CChangePosNlf* const outer = m_handedChange;
+    m_handedChange = &change;
+    emit PositionChange(change);
+    m_handedChange = outer;
+    if (change.confirmState == 1)
+        dealproto::LogMessage(QStringLiteral("Position not confirmed"));
 }
 
 void CIdsObject::ChangeOrder(CIdsStreamPacket& packet)

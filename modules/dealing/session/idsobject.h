@@ -178,7 +178,11 @@ public:
     void KeepCredentials(QString& login, QString& password) const;
     void startTradoviaAccount();
     // A slot that takes the confirmation handed out by PositionChange marks it taken.
-    void ConfirmChangeTaken() { m_firstChange.confirmState = 0; }
+    void ConfirmChangeTaken()
+    {
+        if (m_handedChange)
+            m_handedChange->confirmState = 0;
+    }
 
     // ---- state for the window and the tests
     int interfaceState() const { return m_interfaceState; }
@@ -336,8 +340,9 @@ private:
     initialization::Quarne m_init;
     bool m_dealTypeSwitch = false;
     bool m_gameAccount = false;
-    CChangePosNlf m_firstChange;
     std::unique_ptr<CDealRequests> m_requests;
+    // The change PositionChange is handing out right now; null between packets.
+    CChangePosNlf* m_handedChange = nullptr;
     // A position list arrived that the window has not been told of
     // (RebindInstrument): one that came while the initialisation was
     // incomplete waits for it to complete.

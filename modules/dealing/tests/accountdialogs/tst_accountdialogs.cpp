@@ -1148,15 +1148,16 @@ private slots:
     // one; showing it acknowledges every closed position once.
     void deadSummaries()
     {
+        // The commission comes back after the loss, not after the profit.
         serverCloses(
-            {closed(EurUsd, 31, 1, 0, 12.5, 2.5), closed(UsdChf, 32, 0, 0, -40, 0), closed(EurUsd, 33, 0, 1, -7, 0)});
+            {closed(EurUsd, 31, 1, 0, 12.5, 2.5), closed(UsdChf, 32, 0, 0, -40, 0), closed(EurUsd, 33, 0, 1, -7, 2.5)});
         CWindowRecorder window;
         QPointer<CMyDeadDeal> limits = new CMyDeadDeal(session(), &window);
         QCOMPARE(limits->tree()->topLevelItemCount(), 3);
         QCOMPARE(limits->tree()->topLevelItem(0)->text(0), QStringLiteral("Bought"));
         QCOMPARE(limits->tree()->topLevelItem(0)->text(4), QStringLiteral("Profit"));
-        QCOMPARE(limits->tree()->topLevelItem(1)->text(2), QStringLiteral("Commission payback"));
-        QCOMPARE(limits->tree()->topLevelItem(2)->text(4), QStringLiteral("Loss"));
+        QCOMPARE(limits->tree()->topLevelItem(1)->text(4), QStringLiteral("Loss"));
+        QCOMPARE(limits->tree()->topLevelItem(2)->text(2), QStringLiteral("Commission payback"));
         QPointer<CMyDeadDeal> margin = new CMyDeadDealMarginCall(session(), &window);
         QCOMPARE(margin->tree()->topLevelItemCount(), 1);
         QVERIFY(margin->tree()->topLevelItem(0)->text(2).startsWith(QStringLiteral("USD")));

@@ -159,7 +159,7 @@ private slots:
     void summariesAtLogin()
     {
         QVERIFY(start(list209({closed(EurUsd, 31, 1, 0, 12.5, 2.5), closed(9, 32, 0, 1, -7, 0),
-                               closed(UsdChf, 33, 0, 0, -40, 0, -25000)})));
+                               closed(UsdChf, 33, 0, 0, -40, 2.5, -25000)})));
         CMyDeadDeal* limits = w->widget->deadDealDialog();
         CMyDeadDealMarginCall* margin = w->widget->marginCallDialog();
         QVERIFY(limits && margin);
@@ -169,15 +169,16 @@ private slots:
         QCOMPARE(order.first(), limits);
         // The row of the pair the session does not know is left out, logged;
         // the others stay.
-        QCOMPARE(limits->tree()->topLevelItemCount(), 2);
+        // A profit limit's commission is not paid back: no payback row.
+        QCOMPARE(limits->tree()->topLevelItemCount(), 1);
         QCOMPARE(limits->tree()->topLevelItem(0)->text(0), QStringLiteral("Bought"));
         QCOMPARE(limits->tree()->topLevelItem(0)->text(5), QStringLiteral("+$12.50"));
-        QCOMPARE(limits->tree()->topLevelItem(1)->text(2), QStringLiteral("Commission payback"));
-        QCOMPARE(limits->tree()->topLevelItem(1)->text(5), QStringLiteral("$2.50"));
         QVERIFY(logText().contains(QStringLiteral("Error code in <COnePosition::COnePosition>")));
-        QCOMPARE(margin->tree()->topLevelItemCount(), 1);
+        QCOMPARE(margin->tree()->topLevelItemCount(), 2);
         QCOMPARE(margin->tree()->topLevelItem(0)->text(0), QStringLiteral("Sold"));
         QCOMPARE(margin->tree()->topLevelItem(0)->text(1), QStringLiteral("25,000"));
+        QCOMPARE(margin->tree()->topLevelItem(1)->text(2), QStringLiteral("Commission payback"));
+        QCOMPARE(margin->tree()->topLevelItem(1)->text(5), QStringLiteral("$2.50"));
         QCOMPARE(margin->tree()->topLevelItem(0)->text(5), QStringLiteral("-$40.00"));
         // One sound per summary; each shown summary acknowledges every id.
         QCOMPARE(sounds.count(3), 2);
@@ -243,7 +244,7 @@ private slots:
         for (bool selected : {false, true}) {
             const char* state = selected ? "selected" : "not selected";
             QTest::addRow("profit, %s", state) << "limits" << 0 << QList<int>{5} << Profit << selected;
-            QTest::addRow("payback, %s", state) << "limits" << 1 << QList<int>{2, 5} << Profit << selected;
+            QTest::addRow("payback, %s", state) << "margin" << 1 << QList<int>{2, 5} << Profit << selected;
             QTest::addRow("loss, %s", state) << "margin" << 0 << QList<int>{5} << Loss << selected;
         }
     }
@@ -254,7 +255,7 @@ private slots:
         QFETCH(QList<int>, columns);
         QFETCH(QColor, colour);
         QFETCH(bool, selected);
-        QVERIFY(start(list209({closed(EurUsd, 31, 1, 0, 12.5, 2.5), closed(UsdChf, 33, 0, 0, -40, 0)})));
+        QVERIFY(start(list209({closed(EurUsd, 31, 1, 0, 12.5, 2.5), closed(UsdChf, 33, 0, 0, -40, 2.5)})));
         CMyDeadDeal* dialog =
             summary == QLatin1String("limits") ? w->widget->deadDealDialog() : w->widget->marginCallDialog();
         QVERIFY(dialog && dialog->isVisible());
@@ -375,6 +376,57 @@ private slots:
         for (const QPointer<CDeadForLife>& d : windows)
             QTRY_VERIFY(d.isNull() || !d->isVisible());
         QCOMPARE(w->widget->deadWidgets().count(), 0);
+    }
+
+    // A commission payback is shown only where the dealer paid one. The
+    // record of a closed position carries its commission whatever the
+    // result; the dealer pays it back for a close at a loss or at no
+    // result, never for one at a profit. The window of an order closed
+    // while the session works and the summary of those closed before the
+    // login alike.
+    void paybackOnlyWhereTheDealerPaidIt_data()
+    {
+        QTest::addColumn<int>("takeProfit");
+        QTest::addColumn<int>("stopLoss");
+        QTest::addColumn<double>("result");
+        QTest::addColumn<bool>("paid");
+        QTest::newRow("margin call at a profit") << 0 << 0 << 12.5 << false;
+        QTest::newRow("margin call at a loss") << 0 << 0 << -40.0 << true;
+        QTest::newRow("margin call at no result") << 0 << 0 << 0.0 << true;
+        QTest::newRow("profit limit") << 1 << 0 << 12.5 << false;
+        QTest::newRow("loss limit") << 0 << 1 << -3.0 << true;
+    }
+    void paybackOnlyWhereTheDealerPaidIt()
+    {
+        QFETCH(int, takeProfit);
+        QFETCH(int, stopLoss);
+        QFETCH(double, result);
+        QFETCH(bool, paid);
+        QVERIFY(start(list209({closed(EurUsd, 31, takeProfit, stopLoss, result, 4.0)})));
+        CMyDeadDeal* summary =
+            takeProfit || stopLoss ? w->widget->deadDealDialog() : w->widget->marginCallDialog();
+        QVERIFY(summary && summary->isVisible());
+        QCOMPARE(summary->tree()->topLevelItemCount(), paid ? 2 : 1);
+        if (paid) {
+            QCOMPARE(summary->tree()->topLevelItem(1)->text(2), QStringLiteral("Commission payback"));
+            QCOMPARE(summary->tree()->topLevelItem(1)->text(5), QStringLiteral("$4.00"));
+        }
+
+        closesLater({closed(EurUsd, 41, takeProfit, stopLoss, result, 4.0)});
+        QCOMPARE(orderWindows().size(), 1);
+        CDeadForLife* dialog = orderWindows().first();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->commissionCaptionLabel()->isVisible(), paid);
+        QCOMPARE(dialog->commissionLabel()->isVisible(), paid);
+        if (paid)
+            QCOMPARE(dialog->commissionLabel()->text(), QStringLiteral("+$4.00"));
+        // What the trader sees on the payback's line, under the result.
+        const QImage picture = dialog->grab().toImage();
+        picture.save(QCoreApplication::applicationDirPath() +
+                     QStringLiteral("/payback-%1.png").arg(QTest::currentDataTag()).replace(' ', '_'));
+        const QRect line(0, 110, dialog->width(), 24);
+        QCOMPARE(hasInk(picture, line, Profit), paid);
+        QCOMPARE(hasInk(picture, line, Qt::black), paid);
     }
 
     // Enter in the window of an executed order closes it, as it closes

@@ -1,8 +1,9 @@
-// The confirmation pages after a deal, a limit change and a close, built
-// without running them: what each row says for opening, reducing and
+// The confirmation pages after a deal, a limit change and a close, most
+// built without running them: what each row says for opening, reducing and
 // reversing deals, limits set and cleared, a profit, a loss and a payback,
 // the price at request, an instrument the session does not list, the
-// report request, and what the trader sees.
+// report request, and what the trader sees; the updated position as the
+// dealer books it, the page run in its own loop against the dealer.
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/deal/confirmclosepage.h"
 #include "modules/dealing/deal/confirmdealpage.h"
@@ -17,15 +18,19 @@
 #include "modules/dealing/tests/common/fakedealer.h"
 #include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/common/recordingsession.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/scripts.h"
+#include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/wizard/labelaction.h"
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace dealingtest;
@@ -58,6 +63,29 @@ int64_t sumValueOf(double price, int64_t amount)
 QColor colourOf(const QLabel* label)
 {
     return label->palette().color(QPalette::WindowText);
+}
+
+// The sum value a dealer gives a position of that amount at a rate in
+// price points.
+int64_t dealerSumValue(int64_t amount, double points, int digits)
+{
+    return wire::WholeOf(-10000.0 * points * double(amount) / std::pow(10.0, digits));
+}
+
+// A live position as the dealer's position list gives it.
+QByteArray dealerList(int instrument, int64_t amount, double points, int digits)
+{
+    wire::Position p;
+    p.instrumentId = uint8_t(instrument);
+    p.amount = amount;
+    p.openRate = points;
+    p.digits = uint8_t(digits);
+    p.sumValue = dealerSumValue(amount, points, digits);
+    p.openTime = 1;
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    wire::WritePosition(w, 209, p);
+    return bytesOf(b);
 }
 } // namespace
 
@@ -219,6 +247,83 @@ private slots:
         QVERIFY(page.paybackLabel()->isHidden());
         // The limits shown are the deal's.
         QCOMPARE(page.stopLossLabel()->text(), QStringLiteral("Stop-loss limited by the account size"));
+    }
+
+    // The updated position agrees with the dealer's book: the dealer rounds
+    // the average of a changed position half away from zero to the price
+    // digits, and once its position list arrives while the page stands, the
+    // page names the position it holds.
+    void updatedPositionIsTheDealers_data()
+    {
+        QTest::addColumn<int>("instrument");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<qint64>("held");
+        QTest::addColumn<double>("heldPoints");
+        QTest::addColumn<qint64>("dealt");
+        QTest::addColumn<double>("dealtPoints");
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QByteArray>("listDuringPage"); // empty: none arrives
+        QTest::addColumn<QString>("position");
+        QTest::newRow("partial close of a purchase, half a point")
+            << Eur << 4 << qint64(30000) << 12700.0 << qint64(-10000) << 12699.0 << int(WDO_DECREASE) << QByteArray()
+            << "Bought 20,000 EUR vs. USD at the price 1.2701";
+        QTest::newRow("partial close of a sale, half a point")
+            << Eur << 4 << qint64(-30000) << 12700.0 << qint64(10000) << 12699.0 << int(WDO_DECREASE) << QByteArray()
+            << "Sold 20,000 EUR vs. USD at the price 1.2701";
+        QTest::newRow("two price digits")
+            << EurJpy << 2 << qint64(30000) << 13000.0 << qint64(-10000) << 12999.0 << int(WDO_DECREASE)
+            << QByteArray() << "Bought 20,000 EUR vs. JPY at the price 130.01";
+        QTest::newRow("increase, half a point")
+            << Eur << 4 << qint64(10000) << 12700.0 << qint64(10000) << 12701.0 << int(WDO_INCREASE) << QByteArray()
+            << "Bought 20,000 EUR vs. USD at the price 1.2701";
+        QTest::newRow("the dealer's list names its book")
+            << Eur << 4 << qint64(30000) << 12700.0 << qint64(-10000) << 12699.0 << int(WDO_DECREASE)
+            << dealerList(Eur, 30000, 12703, 4) << "Bought 30,000 EUR vs. USD at the price 1.2703";
+        QTest::newRow("the dealer's list of a sale")
+            << Eur << 4 << qint64(-30000) << 12700.0 << qint64(10000) << 12699.0 << int(WDO_DECREASE)
+            << dealerList(Eur, -20000, 12702, 4) << "Sold 20,000 EUR vs. USD at the price 1.2702";
+    }
+    void updatedPositionIsTheDealers()
+    {
+        QFETCH(int, instrument);
+        QFETCH(int, digits);
+        QFETCH(qint64, held);
+        QFETCH(double, heldPoints);
+        QFETCH(qint64, dealt);
+        QFETCH(double, dealtPoints);
+        QFETCH(int, operation);
+        QFETCH(QByteArray, listDuringPage);
+        QFETCH(QString, position);
+        CLoggedSession logged;
+        QVERIFY(logged.logIn());
+        CIdsObject* dealing = logged.session.get();
+        // The position before the deal, as the dealer listed it.
+        QSignalSpy rebound(dealing, SIGNAL(RebindInstrument()));
+        logged.dealer->Send(RoleData, 209, dealerList(instrument, held, heldPoints, digits));
+        QVERIFY(rebound.wait(5000));
+        QCOMPARE(int(dealing->getDataPos().live().size()), 1);
+        const CPositionNlf before = dealing->getDataPos().live().front();
+        // The dealer's confirmation of the deal.
+        CChangePosNlf deal;
+        deal.session = dealing;
+        deal.instrumentId = uint8_t(instrument);
+        deal.amount = dealt;
+        deal.rate = dealtPoints;
+        deal.sumValue = dealerSumValue(dealt, dealtPoints, digits);
+
+        CNestedModalRunner runner;
+        QPointer<CMyConfirmDealPage> shown;
+        auto label = [&] { return shown ? shown->positionLabel()->text() : QString(); };
+        if (!listDuringPage.isEmpty())
+            runner.setScript({QStringLiteral("CMyConfirmDealPage"),
+                              [&] { logged.dealer->Send(RoleData, 209, listDuringPage); },
+                              [&] { return label() == position; }});
+        CMyConfirmDealPage page(dealing, 2, &before, deal, WORK_DEAL_OPEARTION(operation), nullptr, nullptr);
+        shown = &page;
+        dealing::runModal(page);
+        QCOMPARE(runner.timedOut, 0);
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyConfirmDealPage")});
+        QCOMPARE(page.positionLabel()->text(), position);
     }
 
     void priceAtRequest()

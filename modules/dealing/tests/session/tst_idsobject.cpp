@@ -4,6 +4,7 @@
 #include "modkit/records/mainwindowrecords.h"
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/dealingtimings.h"
+#include "modules/dealing/deal/confirmdealpage.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/idsproperty.h"
 #include "modules/dealing/modalseam.h"
@@ -11,6 +12,7 @@
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/soundplayer.h"
 #include "modules/dealing/tests/common/fakedealer.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/common/recordingsession.h"
 #include "modkit/records/dealingrecords.h"
 #include "modules/dealing/tests/common/scripts.h"
@@ -615,6 +617,68 @@ private slots:
         QTRY_COMPARE(typesOf(dealer->FramesOf(RoleDealer)).count(193), 2);
         QCOMPARE(hex(dealer->FramesOf(RoleDealer).last().body), hex(QByteArray::fromHex("1100000003")));
         disconnect(session.get(), &CIdsObject::PositionChange, this, nullptr);
+    }
+
+    // Every execution is acknowledged at once with its own request and
+    // instrument, whatever the trader does with its confirmation: one that
+    // arrives while the confirmation of the first stands in its own loop is
+    // acknowledged too, and reaches the dialogs, which show it.
+    void executionsAcknowledgedWhileAConfirmationStands_data()
+    {
+        QTest::addColumn<int>("secondType");
+        QTest::addColumn<QByteArray>("secondBody");
+        QTest::addColumn<QByteArray>("secondAcknowledgement");
+        QTest::newRow("a second instant result")
+            << 191 << InstantResultBody(6, 4, -20000, 13012) << QByteArray::fromHex("0600000004");
+        // A change that answers no instant request carries request -1.
+        QTest::newRow("a position change") << 180 << ChangeBody(180, 4, 20000, 13012, 0)
+                                           << QByteArray::fromHex("ffffffff04");
+    }
+    void executionsAcknowledgedWhileAConfirmationStands()
+    {
+        QFETCH(int, secondType);
+        QFETCH(QByteArray, secondBody);
+        QFETCH(QByteArray, secondAcknowledgement);
+        logIn();
+        auto acknowledgements = [this] {
+            QList<QByteArray> bodies;
+            for (const Frame& f : dealer->FramesOf(RoleDealer))
+                if (f.type == 193)
+                    bodies << hex(f.body);
+            return bodies;
+        };
+        const QList<QByteArray> each = {hex(QByteArray::fromHex("0500000001")), hex(secondAcknowledgement)};
+
+        // The confirmation as the dialogs run it: a page in its own loop,
+        // answered once the dealer has both acknowledgements.
+        CNestedModalRunner runner;
+        runner.setScript({QStringLiteral("CMyConfirmDealPage"),
+                          [&] { dealer->Send(RoleDealer, secondType, secondBody); },
+                          [&] { return acknowledgements() == each; }});
+        QList<int> shown;
+        QList<QList<QByteArray>> acknowledgedAtClose;
+        QObject scope;
+        connect(session.get(), &CIdsObject::PositionChange, &scope, [&](const CChangePosNlf& change) {
+            session->ConfirmChangeTaken();
+            const CChangePosNlf taken = change;
+            shown << taken.instrumentId;
+            CMyConfirmDealPage page(session.get(), 1, nullptr, taken, WDO_OPEN, nullptr, nullptr);
+            dealing::runModal(page);
+            acknowledgedAtClose << acknowledgements();
+        });
+        dealer->Send(RoleDealer, 191, InstantResultBody(5, 1, 100000, 12345));
+        QTRY_COMPARE_WITH_TIMEOUT(acknowledgedAtClose.size(), 2, 15000);
+        QCOMPARE(runner.timedOut, 0);
+        QCOMPARE(shown, (QList<int>{1, 4}));
+        QCOMPARE(runner.shown, (QStringList{QStringLiteral("CMyConfirmDealPage"), QStringLiteral("CMyConfirmDealPage")}));
+        // The first confirmation, the outer one, closed last: both were
+        // acknowledged before it closed.
+        QCOMPARE(acknowledgedAtClose.last(), each);
+        // Nothing more once both confirmations are closed: a request sent
+        // after them on the same connection arrives behind any late one.
+        session->CancelRequestInstant(77);
+        QTRY_VERIFY(typesOf(dealer->FramesOf(RoleDealer)).contains(197));
+        QCOMPARE(acknowledgements(), each);
     }
 
     void reportRequestFollowsTheProtocolWord_data()
