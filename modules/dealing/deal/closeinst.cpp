@@ -12,6 +12,7 @@
 #include "modules/dealing/model/userinfo.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/widgets/focusback.h"
 #include "modules/dealing/wizard/fxbuttongroup.h"
 
 #include <QFontMetrics>
@@ -136,8 +137,10 @@ bool QuarneCloseInst::GetPrice()
     if (dealing::RefuseDeadPrice(m_session, this, instrument))
         return false;
     // What the range box did not take is told before the range is sent.
-    if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range")))
+    if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range"))) {
+        CFocusBack::giveBack(m_rangeSpin);
         return false;
+    }
     m_dealData.SetInstr(instrument);
     if (!m_dealData.StartDeal(m_session->GetNextProcessId()))
         return false;

@@ -5,6 +5,7 @@
 #include "modules/dealing/deal/confirmpagekit.h"
 #include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/deal/liveprice.h"
 #include "modules/dealing/deal/offerclock.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/waitelement.h"
@@ -13,6 +14,7 @@
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/widgets/focusback.h"
 
 #include <algorithm>
 
@@ -66,6 +68,20 @@ void MyClosePos::hideReject()
 {
     m_rejectText->hide();
     m_rejectPicture->hide();
+    m_waitReasonShown = false;
+}
+
+void MyClosePos::showWaitReason()
+{
+    const CInstrument* instrument = m_dealData.instrument();
+    if (m_dealState == DS_WAIT_PRICE && instrument && instrument->lastValue().isStale()) {
+        m_rejectText->setText(dealing::FeedLostWaitText(instrument));
+        m_rejectText->show();
+        m_rejectPicture->show();
+        m_waitReasonShown = true;
+    } else if (m_waitReasonShown) {
+        hideReject();
+    }
 }
 
 void MyClosePos::SetStateDeal(DealState state)
@@ -73,8 +89,10 @@ void MyClosePos::SetStateDeal(DealState state)
     BaseCloseDeal::SetStateDeal(state);
     switch (state) {
     case DS_IDLE:
-        if (offerPlaceHeld())
+        if (offerPlaceHeld()) {
+            CFocusBack::holdFocus(m_operationButton, this);
             m_operationButton->setEnabled(false);
+        }
         m_status->hide();
         setTextAgree(0, dealing::Text("EX0211", "Close position"));
         hideReject();
@@ -87,6 +105,7 @@ void MyClosePos::SetStateDeal(DealState state)
         m_status->show();
         setTextAgree(0, dealing::Text("EX0214", "Waiting for price..."));
         hideReject();
+        showWaitReason();
         StartDelay();
         break;
     case DS_PRICE_OFFERED:
@@ -161,8 +180,10 @@ bool MyClosePos::offerPlaceHeld() const
 void MyClosePos::offerPlaceReleased()
 {
     try {
-        if (m_dealState == DS_IDLE)
+        if (m_dealState == DS_IDLE) {
             m_operationButton->setEnabled(true);
+            CFocusBack::holderReleases(this, m_operationButton);
+        }
     } catch (...) {
         logThrow("offerPlaceReleased");
     }
@@ -302,6 +323,7 @@ void MyClosePos::MyPositionReject(int, const QString& qsErrStr, int nSubCode)
 void MyClosePos::ChangeQuote(const CInstrument*)
 {
     try {
+        showWaitReason();
         // An offer on screen keeps the result at the offered price.
         if (m_dealState == DS_PRICE_OFFERED || m_dealState == DS_PROCESSING)
             return;

@@ -87,6 +87,9 @@ void CTevoFrame::paintEvent(QPaintEvent* event)
     try {
         if (m_stateShow == SSB_STANDARD) {
             QPushButton::paintEvent(event);
+            // The style may show the focus faintly, or only after a key.
+            QPainter painter(this);
+            drawFocusMark(painter);
             return;
         }
         QPainter painter(this);
@@ -96,9 +99,24 @@ void CTevoFrame::paintEvent(QPaintEvent* event)
         if (!picture.isNull())
             painter.drawPixmap(QRect(0, 0, width(), height()), picture);
         drawTexts(painter, event, false);
+        drawFocusMark(painter);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CTevoFrame::paintEvent>"));
     }
+}
+
+// The own look draws over the whole button: a keyboard trader sees which
+// button Enter or Space would press (one Tab arms the deal) by a dotted
+// frame inside its edge, as the standard look shows it.
+void CTevoFrame::drawFocusMark(QPainter& painter)
+{
+    if (!hasFocus() || width() < 10 || height() < 10)
+        return;
+    painter.save();
+    painter.setPen(QPen(captionColour(), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(3, 3, -4, -4));
+    painter.restore();
 }
 
 void CTevoFrame::drawButtonLabel(QPainter& painter, QPaintEvent* event)
