@@ -87,9 +87,6 @@ void CTevoFrame::paintEvent(QPaintEvent* event)
     try {
         if (m_stateShow == SSB_STANDARD) {
             QPushButton::paintEvent(event);
-            // The style may show the focus faintly, or only after a key.
-            QPainter painter(this);
-            drawFocusMark(painter);
             return;
         }
         QPainter painter(this);
@@ -105,9 +102,9 @@ void CTevoFrame::paintEvent(QPaintEvent* event)
     }
 }
 
-// The own look draws over the whole button: a keyboard trader sees which
-// button Enter or Space would press (one Tab arms the deal) by a dotted
-// frame inside its edge, as the standard look shows it.
+// The own look draws over the whole button, the style's focus frame too: a
+// keyboard trader sees which button Enter or Space would press (one Tab
+// arms the deal) by a dotted frame inside its edge.
 void CTevoFrame::drawFocusMark(QPainter& painter)
 {
     if (!hasFocus() || width() < 10 || height() < 10)

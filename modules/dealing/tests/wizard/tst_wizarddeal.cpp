@@ -235,18 +235,13 @@ private slots:
     }
 
     // A keyboard trader sees that the last page's price button has the
-    // focus (the first Tab gives it, and Enter or Space would then ask for
-    // the price or deal): a dotted frame inside its edge in either look,
-    // gone when it leaves.
-    void priceButtonShowsItsFocus_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::newRow("request quote") << 0;
-        QTest::newRow("instant execution") << 1;
-    }
+    // focus (the first Tab gives it, and Enter or Space would then deal):
+    // in its own look (instant execution) a dotted frame inside its edge,
+    // gone when it leaves. The request-quote page's button keeps the
+    // style's look, focus frame included.
     void priceButtonShowsItsFocus()
     {
-        QFETCH(int, mode);
+        const int mode = 1;
         start(mode);
         openOnTheLastPage();
         CTevoFrame* price = frame->stepFive()->actionButton();
