@@ -21,8 +21,9 @@ struct DealingTimings
     // click meant for the offer that comes just too late must not ask for a
     // new price under the pointer.
     int offerWithdrawnHoldMs = 1000;
-    // A login still without both connections to the server after this long
-    // tells the trader that the server cannot be reached (it keeps trying).
+    // A login still waiting after this long tells the trader why: the server
+    // cannot be reached (without both connections), or it does not answer
+    // (both up, no answer); the terminal keeps trying either way.
     int unreachableNoticeMs = 10000;
     // The game-statistics session's dealer not reached: the next try waits
     // this long, twice as long after each failure, up to the most.

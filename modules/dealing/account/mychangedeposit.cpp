@@ -9,6 +9,7 @@
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/widgets/focusback.h"
 #include "modules/dealing/widgets/guarded.h"
 
 #include <QLabel>
@@ -148,8 +149,11 @@ void CMyChangeDeposit::StartChangeDepo()
         // The trader hears of what the field did not take before anything
         // goes out; inside the notice's loop the session may stop or the
         // dialog end.
-        if (m_amount->refuseUnusable(m_session, this, dealing::Text("EX0239", "Changing account balance")))
+        // After a notice that names the field, the trader's next keys mend it.
+        if (m_amount->refuseUnusable(m_session, this, dealing::Text("EX0239", "Changing account balance"))) {
+            CFocusBack::giveBack(m_amount);
             return;
+        }
         double amount = 0;
         if (!m_amount->readAmount(&amount) || amount < 0 || amount > MaxDeposit || !m_session || m_state == sdWaiting)
             return;

@@ -277,6 +277,12 @@ void BaseCloseDeal::ShowPayback(const QString& amount)
     if (!amount.isEmpty()) {
         UpdateCommisionTextAndHint();
         m_paybackAmount->setText(amount);
+        // "n/a" is no figure, and no gain: the plain text colour, as the
+        // result beside it.
+        if (amount == dealing::NotLiveText())
+            dealing::pages::SetTextColor(m_paybackAmount, Qt::black);
+        else if (m_session)
+            dealing::pages::SetTextColor(m_paybackAmount, m_session->GetColorProfitLoss(true));
         m_commissionText->show();
         m_paybackAmount->show();
     } else {

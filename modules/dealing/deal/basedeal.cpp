@@ -882,7 +882,7 @@ bool BaseDeal::refuseUnusableLimits()
         if (!side.on->isChecked() || !side.on->isEnabled())
             continue;
         CFocusBack back(side.editor->limitEdit());
-        if (side.editor->refuseUnusable(m_session, this, side.field, side.off->text()))
+        if (back.named(side.editor->refuseUnusable(m_session, this, side.field, side.off->text())))
             return true;
     }
     return false;
@@ -1043,7 +1043,7 @@ bool BaseDeal::refuseUntoldAmount()
 {
     // Finishes the typing first: the box settles the amount on leaving it.
     CFocusBack back(m_amount);
-    return m_amount->refuseAtPress(m_session, this);
+    return back.named(m_amount->refuseAtPress(m_session, this));
 }
 
 void BaseDeal::tellAmountChange()

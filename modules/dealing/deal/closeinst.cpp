@@ -12,6 +12,7 @@
 #include "modules/dealing/model/userinfo.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/widgets/focusback.h"
 #include "modules/dealing/wizard/fxbuttongroup.h"
 
 #include <QFontMetrics>
@@ -136,8 +137,10 @@ bool QuarneCloseInst::GetPrice()
     if (dealing::RefuseDeadPrice(m_session, this, instrument))
         return false;
     // What the range box did not take is told before the range is sent.
-    if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range")))
+    if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range"))) {
+        CFocusBack::giveBack(m_rangeSpin);
         return false;
+    }
     // An earlier deal on the pair may still be executed: sent only when the
     // trader, told so, chooses to; the dialog may have gone meanwhile.
     if (!m_controller->AskBeforeDealOn(instrument->id(), this) || !isVisible() || m_dealState != DS_IDLE)

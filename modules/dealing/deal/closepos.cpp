@@ -6,6 +6,7 @@
 #include "modules/dealing/deal/dealrequests.h"
 #include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formresources.h"
+#include "modules/dealing/deal/liveprice.h"
 #include "modules/dealing/deal/offerclock.h"
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/waitelement.h"
@@ -14,6 +15,7 @@
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/widgets/focusback.h"
 
 #include <algorithm>
 
@@ -67,6 +69,20 @@ void MyClosePos::hideReject()
 {
     m_rejectText->hide();
     m_rejectPicture->hide();
+    m_waitReasonShown = false;
+}
+
+void MyClosePos::showWaitReason()
+{
+    const CInstrument* instrument = m_dealData.instrument();
+    if (m_dealState == DS_WAIT_PRICE && instrument && instrument->lastValue().isStale()) {
+        m_rejectText->setText(dealing::FeedLostWaitText(instrument));
+        m_rejectText->show();
+        m_rejectPicture->show();
+        m_waitReasonShown = true;
+    } else if (m_waitReasonShown) {
+        hideReject();
+    }
 }
 
 // The dialog's own request is out once its close went out: only then can
@@ -82,8 +98,10 @@ void MyClosePos::SetStateDeal(DealState state)
     }
     switch (state) {
     case DS_IDLE:
-        if (offerPlaceHeld())
+        if (offerPlaceHeld()) {
+            CFocusBack::holdFocus(m_operationButton, this);
             m_operationButton->setEnabled(false);
+        }
         m_status->hide();
         setTextAgree(0, dealing::Text("EX0211", "Close position"));
         hideReject();
@@ -96,6 +114,7 @@ void MyClosePos::SetStateDeal(DealState state)
         m_status->show();
         setTextAgree(0, dealing::Text("EX0214", "Waiting for price..."));
         hideReject();
+        showWaitReason();
         StartDelay();
         break;
     case DS_PRICE_OFFERED:
@@ -170,8 +189,10 @@ bool MyClosePos::offerPlaceHeld() const
 void MyClosePos::offerPlaceReleased()
 {
     try {
-        if (m_dealState == DS_IDLE)
+        if (m_dealState == DS_IDLE) {
             m_operationButton->setEnabled(true);
+            CFocusBack::holderReleases(this, m_operationButton);
+        }
     } catch (...) {
         logThrow("offerPlaceReleased");
     }
@@ -309,6 +330,7 @@ void MyClosePos::MyPositionReject(int, const QString& qsErrStr, int nSubCode)
 void MyClosePos::ChangeQuote(const CInstrument*)
 {
     try {
+        showWaitReason();
         // An offer on screen keeps the result at the offered price.
         if (m_dealState == DS_PRICE_OFFERED || m_dealState == DS_PROCESSING)
             return;

@@ -52,9 +52,13 @@ private:
     // The operation button where the offer stood takes clicks again.
     void offerPlaceReleased();
     bool offerPlaceHeld() const;
+    // While a price is awaited for a pair whose feed is lost, the line
+    // under the button says why; it goes with the next quote.
+    void showWaitReason();
 
     QLabel* m_rejectText = nullptr;
     QLabel* m_rejectPicture = nullptr;
     QLabel* m_status = nullptr;
     COfferClock* m_offerClock = nullptr;
+    bool m_waitReasonShown = false;
 };

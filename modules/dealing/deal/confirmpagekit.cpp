@@ -90,8 +90,10 @@ QPushButton* MakeCloseButton(QDialog* parent, const QRect& geometry)
 QString Caption(const QString& title)
 {
     IDealingHost* host = Host();
-    if (host && host->Mode() == IDealingServices::ModeGame)
-        return Text("EX0444", "GAME MODE") + QStringLiteral("! ") + title;
+    const QString mark = Text("EX0444", "GAME MODE") + QStringLiteral("! ");
+    // A title taken from a window in game mode carries the mark already.
+    if (host && host->Mode() == IDealingServices::ModeGame && !title.startsWith(mark))
+        return mark + title;
     return title;
 }
 

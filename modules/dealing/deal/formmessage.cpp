@@ -13,6 +13,7 @@
 #include "modkit/ui/desktophelpers.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -43,6 +44,9 @@ void TellOwnNotice(CIdsObject* session, QWidget* parent, const QString& title, c
 {
     CMyFormMessage form(session, FMS_NOTICE, 0, text, title, parent);
     form.fitOwnNotice();
+    // Each of these says why nothing was done: a refusal, never shown with
+    // the tick of a success.
+    form.setWindowIcon(QIcon(QStringLiteral(":/incorrect.png")));
     runModal(form);
 }
 } // namespace dealing
@@ -196,8 +200,11 @@ void CMyFormMessage::fitOwnNotice()
 
 void CMyFormMessage::ReshowCaption()
 {
-    if (inGameMode())
-        setWindowTitle(dealing::Text("EX0444", "GAME MODE") + QStringLiteral("! ") + m_caption);
+    // A notice titled after the window it stands over takes a title that
+    // carries the mark already: it is shown once.
+    const QString mark = dealing::Text("EX0444", "GAME MODE") + QStringLiteral("! ");
+    if (inGameMode() && !m_caption.startsWith(mark))
+        setWindowTitle(mark + m_caption);
     else
         setWindowTitle(m_caption);
 }

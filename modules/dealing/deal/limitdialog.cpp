@@ -609,7 +609,7 @@ bool CMyLimitDialog::refuseUnusableLimits()
         if (!side.on->isChecked())
             continue;
         CFocusBack back(side.editor->limitEdit());
-        if (side.editor->refuseUnusable(m_session, this, side.field, side.off->text()))
+        if (back.named(side.editor->refuseUnusable(m_session, this, side.field, side.off->text())))
             return true;
     }
     return false;

@@ -26,4 +26,10 @@ bool RefuseDeadPrice(CIdsObject* session, QWidget* parent, const CInstrument* in
                       .arg(instrument->fullName()));
     return true;
 }
+
+QString FeedLostWaitText(const CInstrument* instrument)
+{
+    return Text("EXW061", "No live price for %1: its quotes have stopped. The dealer's price may come late.")
+        .arg(instrument ? instrument->fullName() : QString());
+}
 } // namespace dealing

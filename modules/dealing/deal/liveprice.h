@@ -18,4 +18,7 @@ QString NotLivePriceText();
 // True when the instrument's price is not live: the trader is told, in a
 // notice over parent, that nothing was sent, and the press sends nothing.
 bool RefuseDeadPrice(CIdsObject* session, QWidget* parent, const CInstrument* instrument);
+// Why a request the dealer prices itself (request-quote mode) waits longer
+// than usual while the pair's feed is lost.
+QString FeedLostWaitText(const CInstrument* instrument);
 } // namespace dealing

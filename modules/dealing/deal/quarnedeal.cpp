@@ -16,6 +16,7 @@
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/widgets/focusback.h"
 #include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/widgets/textbrowsernoselection.h"
 
@@ -490,14 +491,17 @@ void CMyQuarneDeal::offerPlaceReleased()
         // As the idle state leaves it: enabled unless the free margin says no.
         m_mainButton->setEnabled(true);
         ShowFreeMarginLabel();
+        CFocusBack::holderReleases(this, m_mainButton);
     });
 }
 
 void CMyQuarneDeal::setShowLimit(bool on)
 {
     BaseDeal::setShowLimit(on);
-    if (m_dealState == DS_IDLE && offerPlaceHeld())
+    if (m_dealState == DS_IDLE && offerPlaceHeld()) {
+        CFocusBack::holdFocus(m_mainButton, this);
         m_mainButton->setEnabled(false);
+    }
 }
 
 // ---- states and texts
@@ -520,8 +524,10 @@ void CMyQuarneDeal::SetStateDeal(DealState state)
                                m_slOn,      m_amount,      m_tpEditor, m_slEditor};
     switch (state) {
     case DS_IDLE:
-        if (offerPlaceHeld())
+        if (offerPlaceHeld()) {
+            CFocusBack::holdFocus(m_mainButton, this);
             m_mainButton->setEnabled(false);
+        }
         m_statusLabel->hide();
         setTextAgree(0, dealing::Text("EX0184", "Request Price"));
         m_expiredNote->hide();

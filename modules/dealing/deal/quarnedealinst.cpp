@@ -12,6 +12,7 @@
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/widgets/focusback.h"
 #include "modules/dealing/wizard/fxbuttongroup.h"
 
 #include <QComboBox>
@@ -309,8 +310,10 @@ void CMyQuarneDealInst::GetPrice()
     if (refuseUnusableLimits())
         return;
     // What the range box did not take is told before the range is sent.
-    if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range")))
+    if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range"))) {
+        CFocusBack::giveBack(m_rangeSpin);
         return;
+    }
     if (dealing::RefuseUnreachable(m_session, this))
         return;
     CInstrument* instrument = GetWorkIntsrument();

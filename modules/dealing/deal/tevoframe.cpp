@@ -96,9 +96,24 @@ void CTevoFrame::paintEvent(QPaintEvent* event)
         if (!picture.isNull())
             painter.drawPixmap(QRect(0, 0, width(), height()), picture);
         drawTexts(painter, event, false);
+        drawFocusMark(painter);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CTevoFrame::paintEvent>"));
     }
+}
+
+// The own look draws over the whole button, the style's focus frame too: a
+// keyboard trader sees which button Enter or Space would press (one Tab
+// arms the deal) by a dotted frame inside its edge.
+void CTevoFrame::drawFocusMark(QPainter& painter)
+{
+    if (!hasFocus() || width() < 10 || height() < 10)
+        return;
+    painter.save();
+    painter.setPen(QPen(captionColour(), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(3, 3, -4, -4));
+    painter.restore();
 }
 
 void CTevoFrame::drawButtonLabel(QPainter& painter, QPaintEvent* event)

@@ -55,6 +55,7 @@ private:
     // there.
     void drawTexts(QPainter& painter, QPaintEvent* event, bool fromLabel);
     void drawStandard(QPainter& painter);
+    void drawFocusMark(QPainter& painter);
 
     StateShowButton m_stateShow = SSB_STANDARD;
     std::unique_ptr<QTimer> m_flashTimer;

@@ -444,7 +444,7 @@ bool CMyWizardDlg::amountChangeUntold()
     // The account's largest trade size and the free deposit, decided once
     // before the trader is told: the notice names the figure the box holds.
     m_stepTwo->ShowFreeMarginLabel();
-    return box->refuseAtPress(m_session, this);
+    return back.named(box->refuseAtPress(m_session, this));
 }
 
 void CMyWizardDlg::tellAmountChange()

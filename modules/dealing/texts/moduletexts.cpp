@@ -470,7 +470,7 @@ const ModuleText Texts[] = {
      "Commissions on nonprofitable trades will be returned to accounts with net deposits not less than $%1. Your "
      "current net deposit: $%2."},
     {"EX0486", "Price at request"},
-    {"EX0487", "Unable to export the report. Insufficient privilegesor requiered application is missing."},
+    {"EX0487", "Unable to export the report. Insufficient privileges or required application is missing."},
     {"EX0488", "Current service package:"},
     {"EX0489", "Comission refunds are only availiable on %1 service package and higher."},
 };

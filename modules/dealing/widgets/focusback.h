@@ -16,9 +16,20 @@ class CFocusBack
 public:
     // Takes the focus from field, when it has it.
     explicit CFocusBack(QWidget* field);
-    // Gives it back, when the field is still shown and enabled in its open
-    // window (a page left or a dialog closed by the press keeps it).
+    // Gives it back, when the field had it or a notice named it, and it is
+    // still shown and enabled in its open window (a page left or a dialog
+    // closed by the press keeps it).
     ~CFocusBack();
+
+    // The press was refused with a notice that names the field: the focus
+    // goes to the field after it, wherever it was before (a click on the
+    // sending button takes it there), so that the trader's next keys mend
+    // what the notice told. Returns refused.
+    bool named(bool refused)
+    {
+        m_named = m_named || refused;
+        return refused;
+    }
 
     CFocusBack(const CFocusBack&) = delete;
     CFocusBack& operator=(const CFocusBack&) = delete;
@@ -27,6 +38,16 @@ public:
     // its open window): as the trader left it, nothing selected anew.
     static void giveBack(QWidget* control);
 
+    // A button about to hold still a moment (disabled, so that a click
+    // meant for what it showed before does nothing): when it has the focus,
+    // holder takes it, as Qt would hand it to the next button (a Cancel
+    // that the next Enter would press). holderReleases gives it back to
+    // the button once it is enabled again, when the holder still has it.
+    static void holdFocus(QWidget* button, QWidget* holder);
+    static void holderReleases(QWidget* holder, QWidget* button);
+
 private:
     QPointer<QWidget> m_field;
+    bool m_had = false;
+    bool m_named = false;
 };

@@ -7,6 +7,7 @@
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/widgets/focusback.h"
 #include "modules/dealing/widgets/guarded.h"
 
 #include <QLabel>
@@ -118,8 +119,11 @@ void AddMoneyDlg::StartAddDepo()
         // The trader hears of what the field did not take before anything
         // goes out; inside the notice's loop the session may stop or the
         // dialog end.
-        if (m_amount->refuseUnusable(m_session.data(), this, dealing::Text("EXM003", "Top-up amount")))
+        // After a notice that names the field, the trader's next keys mend it.
+        if (m_amount->refuseUnusable(m_session.data(), this, dealing::Text("EXM003", "Top-up amount"))) {
+            CFocusBack::giveBack(m_amount);
             return;
+        }
         double amount = 0;
         if (!m_amount->readAmount(&amount) || !m_session || m_state == sdWaiting || m_ending)
             return;
@@ -129,6 +133,7 @@ void AddMoneyDlg::StartAddDepo()
             dealing::TellOwnNotice(m_session.data(), this, dealing::Text("EXM003", "Top-up amount"),
                                    dealing::Text("EXM004", "A top-up of 0 changes nothing.") + QLatin1Char(' ') +
                                        dealing::Text("EXL008", "Nothing was sent."));
+            CFocusBack::giveBack(m_amount);
             return;
         }
         if (dealing::RefuseUnreachable(m_session.data(), this) || !m_session || m_state == sdWaiting || m_ending)

@@ -118,12 +118,19 @@ QString Export::WrittenText() const
         .arg(QDir::toNativeSeparators(filePath()));
 }
 
+// A file written is the export done: the box is a notice that names it and
+// says that no program showed it, never an error that says it failed.
 void Export::ShowWarning(bool written) const
 {
-    QString message = m_errorMessage;
-    if (written)
-        message += QStringLiteral("\n\n") + WrittenText();
-    CFxMessageBox::warning(nullptr, m_errorTitle, message, QMessageBox::Ok, QMessageBox::Ok);
+    if (!written) {
+        CFxMessageBox::warning(nullptr, m_errorTitle, m_errorMessage, QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    CFxMessageBox::information(nullptr, dealing::Text("EX0309", "Export report to Excel"),
+                               WrittenText() + QStringLiteral("\n\n") +
+                                   dealing::Text("EXX002", "No program could be started to show it: open the "
+                                                           "file with a spreadsheet program."),
+                               QMessageBox::Ok, QMessageBox::Ok);
 }
 
 // A program started, or the desktop's opener answering yes, says only that

@@ -207,6 +207,10 @@ void CMyNoWork::InitFormData()
     notice.setColor(QPalette::WindowText, QColor(170, 0, 0));
     m_unreachable->setPalette(notice);
     m_unreachable->hide();
+    m_silent = label(m_loginArea, m_unreachable->geometry(), m_unreachable->font());
+    m_silent->setObjectName(QStringLiteral("SilentServerNotice"));
+    m_silent->setPalette(notice);
+    m_silent->hide();
     m_enter = new QPushButton(m_loginArea);
     m_enter->setGeometry(125, 150, 100, 25);
     m_enter->setEnabled(false);
@@ -252,6 +256,7 @@ void CMyNoWork::languageChange()
                                              : dealing::Text("EX0010", "Enter"));
     m_demo->setText(dealing::Text("EX0011", "Get Free Demo"));
     m_unreachable->setText(dealing::Text("EXN001", "The server cannot be reached. The terminal keeps trying."));
+    m_silent->setText(dealing::Text("EXN002", "The server does not answer. The terminal keeps trying."));
     m_demoHeading->setText(dealing::Text("EX0012", "Don't have a Live Account at Brix Haven yet?"));
     m_demoText->setText(dealing::Text("EX0013",
                                       "You can open a demo account and experience Forex market trading with "
@@ -272,6 +277,7 @@ void CMyNoWork::SetStateInputData(int state)
     m_reachDue = false;
     m_reachWait->stop();
     m_unreachable->hide();
+    m_silent->hide();
     if (state == msanwInput) {
         m_wait->Stop();
         m_enter->setText(dealing::Text("EX0010", "Enter"));
@@ -291,7 +297,12 @@ void CMyNoWork::ShowReach()
     if (m_state != msanwWaiting || !m_reachDue || !m_session)
         return;
     const CConnectSession& pair = m_session->connection();
-    m_unreachable->setVisible(!pair.ServerIsConnect(tcData) || !pair.ServerIsConnect(tcDealer));
+    const bool reached = pair.ServerIsConnect(tcData) && pair.ServerIsConnect(tcDealer);
+    m_unreachable->setVisible(!reached);
+    // A server that took the connections and leaves the login unanswered
+    // (stalled, overloaded, a proxy that accepts for it) is reached but
+    // silent: the trader is told that, not left to a spinner.
+    m_silent->setVisible(reached);
 }
 
 // Blanks count: a login made of blanks still enables the button.
@@ -437,18 +448,23 @@ void CMyNoWork::SetLastLogin()
         m_login->setFocus();
         return;
     }
+    // The last login is written at Exit only, the list at each login: after
+    // a run that ended otherwise (a crash, a killed session) the newest of
+    // the list is the account last used. The box shows that account and the
+    // focus waits in the password box, so that a password typed at once
+    // never lands in the account box, in clear.
     QString last;
     m_session->GetLastLogin(last);
-    if (last.isEmpty()) {
+    m_login->setInsertPolicy(QComboBox::InsertAtBottom);
+    int index = last.isEmpty() ? -1 : m_login->findText(last, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        index = m_login->count() - 1;
+    m_login->setCurrentIndex(index);
+    if (m_login->currentText().isEmpty()) {
         m_password->clearFocus();
         m_login->setFocus();
         return;
     }
-    m_login->setInsertPolicy(QComboBox::InsertAtBottom);
-    const int index = m_login->findText(last, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    m_login->setCurrentIndex(index);
-    if (index < 0)
-        m_login->setEditText(QString());
     m_password->setFocus();
 }
 

@@ -97,6 +97,9 @@ public:
     QLabel* demoText() const { return m_demoText; }
     // Shown while a login waits for a server it cannot reach.
     QLabel* unreachableNotice() const { return m_unreachable; }
+    // Shown while a login waits for a server that took both connections and
+    // has not answered.
+    QLabel* silentServerNotice() const { return m_silent; }
 
 protected slots:
     void OpenSitePressed();
@@ -124,8 +127,9 @@ private:
     void SetStateInputData(int state);
     void TestText();
     void NewAccount();
-    // Once the login has waited long enough: the notice shows while either
-    // connection to the server is down.
+    // Once the login has waited long enough: one notice says why it waits,
+    // the server unreachable while either connection is down, or silent
+    // while both are up and the login has no answer.
     void ShowReach();
 
     CIdsObject* m_session;
@@ -148,6 +152,7 @@ private:
     QLineEdit* m_password = nullptr;
     QLabel* m_waitLabel = nullptr;
     QLabel* m_unreachable = nullptr;
+    QLabel* m_silent = nullptr;
     QTimer* m_reachWait = nullptr;
     // The login has waited past the notice's delay.
     bool m_reachDue = false;

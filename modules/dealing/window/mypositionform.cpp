@@ -38,7 +38,10 @@
 #include "modules/dealing/window/positiontree.h"
 #include "modules/dealing/window/tabledata.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -704,11 +707,27 @@ void CMyPositionForm::LogOut()
     });
 }
 
+void CMyPositionForm::runAccountDialog(QDialog& dialog)
+{
+    QPointer<QWidget> before = QApplication::focusWidget();
+    if (before && before->window() != window())
+        before.clear();
+    dealing::runModal(dialog);
+    // A dialog that closes right after its own box leaves the window with
+    // no control holding the focus: what the trader typed next went nowhere.
+    QWidget* target = before ? before.data() : static_cast<QWidget*>(m_tree);
+    if (!target || !target->isVisible() || !target->isEnabled() || !window()->isVisible())
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window() || !focus->isVisible())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
 void CMyPositionForm::ChangePasswordDlg()
 {
     dealing::Guarded("CMyPositionForm::ChangePasswordDlg", [this] {
         CMyChangePassword dialog(m_session, this);
-        dealing::runModal(dialog);
+        runAccountDialog(dialog);
     });
 }
 
@@ -717,7 +736,7 @@ void CMyPositionForm::ChangeDepoForVirt()
     dealing::Guarded("CMyPositionForm::ChangeDepoForVirt", [this] {
         if (m_session && m_session->GetTypeAccount() != 0) {
             CMyChangeDeposit dialog(m_session, this);
-            dealing::runModal(dialog);
+            runAccountDialog(dialog);
             return;
         }
         QString link;
@@ -729,7 +748,7 @@ void CMyPositionForm::ReplenishDemoAcc()
 {
     dealing::Guarded("CMyPositionForm::ReplenishDemoAcc", [this] {
         gui::AddMoneyDlg dialog(m_session, this);
-        dealing::runModal(dialog);
+        runAccountDialog(dialog);
     });
 }
 

@@ -24,6 +24,7 @@ class CPositionTree;
 class CRealMoneyButton;
 class CTableData;
 class CXMLWorkData;
+class QDialog;
 class QLabel;
 class QMenu;
 class QTreeWidgetItem;
@@ -143,6 +144,10 @@ private:
     void KeyControl(int key);
     void CreatePopupMenu(const QPoint& point);
     void post(int kind, const CPositionNlf* position, bool flag);
+    // Runs an account dialog over the window; once it is gone (its boxes
+    // answered first) the trader's keys go back to the window's control
+    // that had them, or to the position list.
+    void runAccountDialog(QDialog& dialog);
     bool hasPositions() const;
     void setCommissionHeader();
     void updateButtons();

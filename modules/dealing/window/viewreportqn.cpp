@@ -431,7 +431,7 @@ void CViewReportQN::StartExecl()
     dealing::Guarded("CViewReportQN::StartExecl", [this] {
         const QString title = dealing::Text("EX0402", "Error");
         const QString message = dealing::Text(
-            "EX0487", "Unable to export the report. Insufficient privilegesor requiered application is missing.");
+            "EX0487", "Unable to export the report. Insufficient privileges or required application is missing.");
         const QString work = workFolder();
         // Without a work folder the target would be the system's "/etc/".
         if (work.isEmpty()) {

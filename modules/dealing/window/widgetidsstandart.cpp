@@ -29,6 +29,7 @@
 #include "modules/dealing/session/sessionwarning.h"
 #include "modules/dealing/texts/links.h"
 #include "modules/dealing/window/fxqsplitter.h"
+#include "modules/dealing/widgets/focusback.h"
 #include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/window/listgrapharea.h"
 #include "modules/dealing/window/mypositionform.h"
@@ -413,12 +414,22 @@ bool CWidgetIdsStandart::ShowPositionDialog(const CPositionNlf* position, const 
     return true;
 }
 
+// Limits and a close act on a held position at the dealer's price: a pair
+// the dealer does not list now (a closed market lists none) is refused
+// before a dialog opens whose button could send nothing.
 bool CWidgetIdsStandart::ShowLimitDialog(const CPositionNlf* position)
 {
     ensureDialogSet();
-    if (!m_limitDlg || !PrepareToShowDialog())
+    if (!m_limitDlg || !m_session)
         return false;
-    m_limitDlg->SetPositionData(position ? position : selectedPosition());
+    const CPositionNlf* target = position ? position : selectedPosition();
+    if (!pairListed(target, nullptr)) {
+        dealing::ShowPairNotTraded();
+        return false;
+    }
+    if (!PrepareToShowDialog())
+        return false;
+    m_limitDlg->SetPositionData(target);
     m_limitDlg->ShowDialog();
     return true;
 }
@@ -426,9 +437,16 @@ bool CWidgetIdsStandart::ShowLimitDialog(const CPositionNlf* position)
 bool CWidgetIdsStandart::ShowCloseDialog(const CPositionNlf* position)
 {
     ensureDialogSet();
-    if (!m_closeDlg || !PrepareToShowDialog())
+    if (!m_closeDlg || !m_session)
         return false;
-    m_closeDlg->SetPositionData(position ? position : selectedPosition());
+    const CPositionNlf* target = position ? position : selectedPosition();
+    if (!pairListed(target, nullptr)) {
+        dealing::ShowPairNotTraded();
+        return false;
+    }
+    if (!PrepareToShowDialog())
+        return false;
+    m_closeDlg->SetPositionData(target);
     m_closeDlg->ShowDialog();
     return true;
 }
@@ -1335,8 +1353,11 @@ void CWidgetIdsStandart::SwitchDealType()
     // range goes to the dealer; the next apply switches to what it reads.
     if (CPropertyDeal* editor = m_typeDealProperty ? m_typeDealProperty->editor() : nullptr)
         if (editor->rangeButton()->isChecked() &&
-            editor->rangeBox()->refuseUntold(m_session.get(), this, dealing::Text("EX0458", "Market range")))
+            editor->rangeBox()->refuseUntold(m_session.get(), this, dealing::Text("EX0458", "Market range"))) {
+            // The trader's next keys mend what the notice named.
+            CFocusBack::giveBack(editor->rangeBox());
             return;
+        }
     if (dealing::RefuseUnreachable(m_session.get(), this))
         return;
     const bool waiting = dealWaits();

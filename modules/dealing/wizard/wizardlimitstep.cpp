@@ -114,7 +114,7 @@ bool WizardLimitStep::refuseUnusable()
     if (m_off->isChecked())
         return false;
     CFocusBack back(m_editor->limitEdit());
-    return m_editor->refuseUnusable(m_session, m_frame, fieldName(), m_off->text());
+    return back.named(m_editor->refuseUnusable(m_session, m_frame, fieldName(), m_off->text()));
 }
 
 void WizardLimitStep::tellRefusal()

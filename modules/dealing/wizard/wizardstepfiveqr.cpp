@@ -17,6 +17,7 @@
 #include "modules/dealing/model/positions.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
+#include "modules/dealing/widgets/focusback.h"
 #include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/wizard/wizardparams.h"
 
@@ -298,6 +299,9 @@ void WizardStepFiveQR::SetStateDeal(int state)
     switch (state) {
     case Idle:
         if (offerPlaceHeld()) {
+            CFocusBack::holdFocus(m_action, this);
+            if (m_frame)
+                CFocusBack::holdFocus(m_frame->GetNext(), this);
             m_action->setEnabled(false);
             if (m_frame)
                 m_frame->setNextEnabled(false);
@@ -409,6 +413,7 @@ void WizardStepFiveQR::offerPlaceReleased()
         m_action->setEnabled(true);
         if (m_frame && m_frame->GetCurrentStepWidget() == this)
             m_frame->setNextEnabled(IsNextButtonEnabled());
+        CFocusBack::holderReleases(this, m_action);
     });
 }
 } // namespace gui

@@ -242,6 +242,9 @@ private slots:
         auto* empty = new CTevoFrame(FS_STEADY, &parent);
         empty->setGeometry(0, 140, 200, 60);
         empty->setStateShow(SSB_FLASHING);
+        // The texts are measured: no focus frame among them.
+        for (CTevoFrame* b : parent.findChildren<CTevoFrame*>())
+            b->setFocusPolicy(Qt::NoFocus);
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
         const QImage price = button->grab().toImage();
@@ -276,6 +279,8 @@ private slots:
         button->setText(QStringLiteral("1.2345"));
         button->textAgree = QStringLiteral("BUY");
         button->setStateShow(SSB_FLASHING);
+        // The texts are measured: no focus frame among them.
+        button->setFocusPolicy(Qt::NoFocus);
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
         const QImage up = button->grab().toImage();

@@ -477,6 +477,18 @@ private slots:
         QVERIFY(settled());
         QCOMPARE(cancels(), 1);
         QVERIFY(fx.bodiesOf(174).isEmpty());
+
+        // The trader's keys stay with the offer's place while its button
+        // holds still, never on Cancel: an Enter at once closes nothing, and
+        // once the button is back it has the focus again.
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus != dialog.cancelButton(), "the focus went to Cancel");
+        QTest::keyClick(focus ? focus : static_cast<QWidget*>(&dialog), Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QTRY_VERIFY(dialog.mainButton()->isEnabled());
+        QTRY_VERIFY(dialog.mainButton()->hasFocus());
     }
 
     // An offer the trader takes in time shows the seconds left of the 5 s,

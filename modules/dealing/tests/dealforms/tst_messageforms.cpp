@@ -9,6 +9,8 @@
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/testing/testenvironment.h"
 #include "modkit/ui/desktophelpers.h"
+#include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/gamemode/gamemode.h"
@@ -21,7 +23,11 @@
 #include "modules/dealing/wizard/labelaction.h"
 #include "modules/dealing/tests/common/testframe.h"
 #include "modules/dealing/tests/common/enterpages.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -192,6 +198,57 @@ private slots:
         QCOMPARE(form.windowTitle(), title);
         QCOMPARE(form.closeButton()->text(), QStringLiteral("Close window"));
         QCOMPARE(form.link()->text(), QStringLiteral("Contact Client Support"));
+    }
+
+    // The terminal's own refusals over a dialog in game mode, each in the
+    // notice's own loop: the title is the dialog's (or the field's) with the
+    // game-mode mark once, and the picture is a refusal's, never the tick
+    // of a success.
+    void ownRefusalsOverAGameModeDialog_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no connection with the dealer") << 0 << "GAME MODE! Make a trade";
+        QTest::newRow("a deal still under way") << 1 << "GAME MODE! Make a trade";
+        QTest::newRow("a field's notice") << 2 << "GAME MODE! Trade size";
+    }
+    void ownRefusalsOverAGameModeDialog()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        host->mode = 1;
+        QDialog window;
+        window.setWindowTitle(dealing::pages::Caption(QStringLiteral("Make a trade")));
+        QCOMPARE(window.windowTitle(), QStringLiteral("GAME MODE! Make a trade"));
+        dealingtest::CNestedModalRunner runner;
+        QString shownTitle;
+        QIcon shownIcon;
+        dealingtest::CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&shownTitle, &shownIcon] {
+            if (QWidget* notice = QApplication::activeModalWidget()) {
+                shownTitle = notice->windowTitle();
+                shownIcon = notice->windowIcon();
+            }
+        };
+        runner.setScript(script);
+        switch (kind) {
+        case 0:
+            QVERIFY(dealing::RefuseUnreachable(session.get(), &window));
+            break;
+        case 1:
+            dealing::TellDealUnderWay(session.get(), &window);
+            break;
+        default:
+            dealing::TellOwnNotice(session.get(), &window, QStringLiteral("Trade size"),
+                                   QStringLiteral("Trade size: \"15e3\" cannot be read. Nothing was sent."));
+            break;
+        }
+        QCOMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(runner.timedOut, 0);
+        QCOMPARE(shownTitle, title);
+        QVERIFY(sameIcon(shownIcon, QStringLiteral(":/incorrect.png")));
+        QVERIFY(!sameIcon(shownIcon, QStringLiteral(":/correct.png")));
     }
 
     // A server's text is text: its markup shows as written and makes no

@@ -11,6 +11,7 @@
 #include "modkit/testing/loopbackpeer.h"
 #include "modules/dealing/deal/baseclosedeal.h"
 #include "modules/dealing/deal/basedeal.h"
+#include "modules/dealing/deal/closepos.h"
 #include "modules/dealing/deal/formmessage.h"
 #include "modules/dealing/deal/instantclient.h"
 #include "modules/dealing/deal/limitdialog.h"
@@ -34,11 +35,14 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -157,6 +161,18 @@ class TestDealingWidget : public QObject
         candle.open = candle.high = candle.low = candle.close = close;
         instrument->lastValue().SetQuote(candle);
         s.widget->ChangeQuote(instrument);
+    }
+    // The pixels drawn in (nearly) the gain's colour.
+    static int gainPixels(const QImage& image, const QColor& gain)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += std::abs(c.red() - gain.red()) + std::abs(c.green() - gain.green()) +
+                        std::abs(c.blue() - gain.blue()) < 60;
+            }
+        return n;
     }
     // The quote transport's word that the pair's feed is lost (3059, lost 1).
     static int loseFeed(CGivenWidgetComponent& component, CInstrument* instrument)
@@ -556,6 +572,9 @@ private slots:
             QLabel* payback = s.widget->closeDialog()->paybackAmount();
             QVERIFY(payback->isVisible());
             QCOMPARE(payback->text(), QStringLiteral("n/a"));
+            // No figure, no gain: never drawn in the gain's colour.
+            QCOMPARE(gainPixels(payback->grab().toImage(), s.session()->GetColorProfitLoss(true)), 0);
+            QVERIFY(gainPixels(result->grab().toImage(), s.session()->GetColorProfitLoss(true)) == 0);
         }
 
         // The trader's press, in the notice's own nested loop: told, nothing sent.
@@ -598,6 +617,9 @@ private slots:
         if (dialog == LiveInstantClose) {
             QLabel* payback = s.widget->closeDialog()->paybackAmount();
             QVERIFY(!payback->isVisible() || payback->text() != QStringLiteral("n/a"));
+            // A return the trader would get is a gain again.
+            if (payback->isVisible())
+                QVERIFY(gainPixels(payback->grab().toImage(), s.session()->GetColorProfitLoss(true)) > 0);
         }
         QVERIFY(form->ProfitLossText().contains(QLatin1Char('$')));
         QCOMPARE(button->text(), QStringLiteral("Current price 1.3460"));
@@ -606,6 +628,45 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE(s.bodiesOf(190).size(), 1);
         QCOMPARE(runner.shown.size(), 1);
+    }
+
+    // A request-quote close pressed while the pair's feed is lost asks the
+    // dealer all the same, and the dialog says why the price may be slow,
+    // under its button and in plain sight; the next quote takes that away.
+    void requestQuoteCloseSaysWhyItWaits()
+    {
+        CTestFrame frame;
+        CWidgetSession s;
+        QVERIFY(s.logIn(0));
+        s.dealer->Send(RoleData, 209, Positions209({{1, 0.2}}));
+        QTRY_VERIFY(!s.session()->getDataPos().live().empty());
+        const CPositionNlf position = s.session()->getDataPos().live().front();
+        CGivenWidgetComponent component;
+        QVERIFY(attach(component, frame, s));
+        CInstrument* eur = s.session()->Instruments()->getInstrumentForId(1);
+        quote(s, eur, 1.3456f);
+        QVERIFY(s.widget->ShowCloseDialog(&position));
+        auto* close = qobject_cast<MyClosePos*>(s.widget->closeDialog());
+        QVERIFY(close);
+        QCOMPARE(loseFeed(component, eur), 0);
+        const int asked = s.bodiesOf(146).size();
+        QTest::mouseClick(close->operationButton(), Qt::LeftButton);
+        QTRY_COMPARE(s.bodiesOf(146).size(), asked + 1);
+        QCOMPARE(close->dealState(), int(DS_WAIT_PRICE));
+        QVERIFY(close->statusLabel()->isVisible());
+        QVERIFY(close->rejectText()->isVisible());
+        QCOMPARE(close->rejectText()->text(),
+                 QStringLiteral("No live price for EUR/USD: its quotes have stopped. The dealer's price may come late."));
+        // Whole, within the dialog.
+        QLabel* line = close->rejectText();
+        QVERIFY(close->rect().contains(line->geometry()));
+        QVERIFY(line->heightForWidth(line->width()) <= line->height());
+        const QImage picture = close->grab().toImage();
+        QVERIFY(!picture.isNull());
+        quote(s, eur, 1.3460f);
+        QVERIFY(!close->rejectText()->isVisible());
+        QCOMPARE(close->dealState(), int(DS_WAIT_PRICE));
+        close->hide();
     }
 
     // The limits dialog's result of the position reads "n/a" while the
@@ -775,6 +836,103 @@ private slots:
         QCOMPARE(runner.timedOut, 0);
         for (const CStateNoModalWidget* entry : s.widget->noModalWidgets().entries())
             QVERIFY2(!entry->widget->isVisible(), entry->widget->metaObject()->className());
+    }
+
+    // "Close position" and "Change trade limits" at a closed market, with a
+    // position held from before it closed and with none: every road (the
+    // main window's tool bar and menus, the position form's buttons, Delete
+    // and double-click, the row menu) is refused in the words "Trade" has,
+    // each in its own loop, and no dialog opens whose button could send
+    // nothing.
+    void closeAndLimitsAtAClosedMarket_data()
+    {
+        QTest::addColumn<int>("kind"); // 1 limits, 2 close
+        QTest::addColumn<int>("road"); // 0 main window, 1 position form, 2 row menu
+        QTest::addColumn<bool>("held");
+        const char* kinds[] = {"", "limits", "close"};
+        const char* roads[] = {"main window", "position form", "row menu"};
+        for (int kind = 1; kind <= 2; ++kind)
+            for (int road = 0; road < 3; ++road)
+                for (bool held : {true, false}) {
+                    // Without a position the row menu greys both entries.
+                    if (road == 2 && !held)
+                        continue;
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
+                                                 .arg(QLatin1String(kinds[kind]), QLatin1String(roads[road]),
+                                                      held ? QStringLiteral("position held")
+                                                           : QStringLiteral("no position"))))
+                        << kind << road << held;
+                }
+    }
+    void closeAndLimitsAtAClosedMarket()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, road);
+        QFETCH(bool, held);
+        CWidgetSession s;
+        s.instruments = QByteArray();
+        if (held)
+            s.loginPositions = Positions209({{1, 1.0}});
+        QVERIFY(s.logIn(0));
+        QCOMPARE(s.session()->Instruments()->count(), 0);
+        QCOMPARE(s.session()->getDataPos().live().empty(), !held);
+        s.session()->userInfo().balance = 1000000.0;
+        if (held && road == 2) {
+            // The row the trader right-clicks is the selected one.
+            QVERIFY(s.widget->positionForm());
+            QTreeWidget* tree = s.widget->positionForm()->tree();
+            QTRY_COMPARE(tree->topLevelItemCount(), 1);
+            tree->setCurrentItem(tree->topLevelItem(0));
+            QVERIFY(s.widget->positionForm()->GetCurrentExPosition());
+        }
+        CNestedModalRunner runner;
+        QStringList texts;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyFormMessage");
+        script.trigger = [&texts] {
+            if (auto* form = qobject_cast<CMyFormMessage*>(QApplication::activeModalWidget()))
+                texts << form->text();
+        };
+        runner.setScript(script);
+        const CPositionNlf* position = held ? &s.session()->getDataPos().live().front() : nullptr;
+        if (road == 0) {
+            // The tool bar's and the menus' commands name the pair the
+            // trader has chosen in the main window.
+            if (kind == 2) {
+                fxdChangePos record;
+                std::memset(&record, 0, sizeof(record));
+                record.session = s.session();
+                std::strcpy(record.instrument, "EURUSD");
+                QCOMPARE(s.session()->ClosePosition(&record), 0);
+            } else {
+                fxdChangeOrder record;
+                std::memset(&record, 0, sizeof(record));
+                record.session = s.session();
+                std::strcpy(record.instrument, "EURUSD");
+                QCOMPARE(s.session()->AddOrder(&record), 0);
+            }
+        } else if (road == 1) {
+            QCoreApplication::postEvent(s.widget.get(),
+                                        new events::EventPosition(events::Position, kind, position, nullptr, false));
+        } else {
+            s.widget->ShowMainPopupMenu(QPoint(10, 10));
+            QMenu* menu = s.widget->mainPopupMenu();
+            QVERIFY(menu);
+            menu->hide();
+            const QString label = kind == 1 ? QStringLiteral("Limits") : QStringLiteral("Close position");
+            QAction* action = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text() == label)
+                    action = a;
+            QVERIFY(action);
+            action->trigger();
+        }
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QCOMPARE(texts, QStringList{QStringLiteral("This currency pair cannot be traded on this account now.")});
+        QCOMPARE(runner.timedOut, 0);
+        for (const CStateNoModalWidget* entry : s.widget->noModalWidgets().entries())
+            QVERIFY2(!entry->widget->isVisible(), entry->widget->metaObject()->className());
+        QVERIFY(s.bodiesOf(146).isEmpty());
     }
 };
 

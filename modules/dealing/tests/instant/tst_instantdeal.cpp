@@ -960,19 +960,24 @@ private slots:
     }
 
     // A notice over the field the trader was typing in (Enter pressed in
-    // it, which presses the price button): once it is closed, his next keys
-    // land in that field, with the text it held under the notice.
+    // it, which presses the price button, or a click on the price button,
+    // which takes the focus): once it is closed, his next keys land in the
+    // field the notice names, with the text it held under the notice.
     void focusIsBackAfterANotice_data()
     {
         QTest::addColumn<bool>("range");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("trade size, keys not taken") << false << "150000e3";
-        QTest::newRow("range, keys not taken") << true << "12e3";
+        QTest::addColumn<bool>("clicked");
+        QTest::newRow("trade size, keys not taken") << false << "150000e3" << false;
+        QTest::newRow("range, keys not taken") << true << "12e3" << false;
+        QTest::newRow("trade size, keys not taken, price button clicked") << false << "150000e3" << true;
+        QTest::newRow("range, keys not taken, price button clicked") << true << "12e3" << true;
     }
     void focusIsBackAfterANotice()
     {
         QFETCH(bool, range);
         QFETCH(QString, typed);
+        QFETCH(bool, clicked);
         open();
         dialog->directionList()->setCurrentIndex(0);
         dialog->amountBox()->setData(100000);
@@ -987,7 +992,10 @@ private slots:
         script.pageClass = QStringLiteral("CMyFormMessage");
         script.trigger = [&under, field] { under = lineEditOf(field)->text(); };
         runner.setScript(script);
-        QTest::keyClick(field, Qt::Key_Return);
+        if (clicked)
+            QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY(!runner.shown.isEmpty());
         QTRY_VERIFY(dealing::runningModals().isEmpty());
         QVERIFY(s->bodiesOf(190).isEmpty());

@@ -1101,12 +1101,15 @@ private slots:
     void focusIsBackAfterANotice_data()
     {
         QTest::addColumn<bool>("lost");
-        QTest::newRow("keys not taken, Enter") << false;
-        QTest::newRow("the dealer lost while the change waits") << true;
+        QTest::addColumn<bool>("clicked"); // "YES, change limits" clicked, not Enter in the field
+        QTest::newRow("keys not taken, Enter") << false << false;
+        QTest::newRow("keys not taken, YES clicked") << false << true;
+        QTest::newRow("the dealer lost while the change waits") << true << false;
     }
     void focusIsBackAfterANotice()
     {
         QFETCH(bool, lost);
+        QFETCH(bool, clicked);
         CNestedModalRunner runner;
         openOn(1);
         clickRadio(dialog->stopLossOn());
@@ -1123,7 +1126,10 @@ private slots:
         script.trigger = [&under, field] { under = field->text(); };
         runner.setScript(script);
         const int before = logged->bodiesOf(177).size();
-        QTest::keyClick(field, Qt::Key_Return);
+        if (clicked)
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(field, Qt::Key_Return);
         if (lost) {
             QVERIFY(!nextLimitChange(before).isEmpty());
             QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_WAIT));

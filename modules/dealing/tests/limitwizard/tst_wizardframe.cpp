@@ -620,6 +620,7 @@ private slots:
         QVERIFY(last.pixelColor(400, 329) != first.pixelColor(400, 329) ||
                 last.copy(345, 314, 75, 30) != first.copy(345, 314, 75, 30));
     }
+
 };
 
 QTEST_MAIN(TestWizardFrame)

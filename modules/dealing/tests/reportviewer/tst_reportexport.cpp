@@ -65,12 +65,14 @@ QStringList exported(const QString& folder)
 }
 
 const QString Unable =
-    QStringLiteral("Unable to export the report. Insufficient privilegesor requiered application is missing.");
+    QStringLiteral("Unable to export the report. Insufficient privileges or required application is missing.");
 
-// The warning box's text when the file was written.
+// The notice's text when the file was written and no program showed it.
 QString namingBox(const QString& path)
 {
-    return Unable + QStringLiteral("\n\nThe report was saved to the file \"%1\".").arg(path);
+    return QStringLiteral("The report was saved to the file \"%1\".\n\nNo program could be started to show it: "
+                          "open the file with a spreadsheet program.")
+        .arg(path);
 }
 
 // The one box of an export handed on, "icon|title|text": it names the file,
@@ -246,7 +248,9 @@ private slots:
         QVERIFY(config.startsWith("[SERVERS]\r\nHost=127.0.0.1\r\n"));
         QCOMPARE(config.count('\n'), config.count("\r\n"));
         QCOMPARE(dialogs.boxes().size(), 1);
-        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("Error"));
+        // The file is written: a notice that names it, no error.
+        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("Export report to Excel"));
+        QCOMPARE(dialogs.boxes()[0].icon, QMessageBox::Information);
         const QStringList files = exported(viewer.work + "/etc");
         QCOMPARE(files.size(), 1);
         const QString path = viewer.work + "/etc/" + files[0];
@@ -300,7 +304,10 @@ private slots:
         fxtest::CScriptedDialogs dialogs;
         QVERIFY(QMetaObject::invokeMethod(&viewer, "StartExecl"));
         QCOMPARE(dialogs.boxes().size(), 1);
-        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("Error"));
+        // A file written is named in a notice; only nothing written is an error.
+        QCOMPARE(dialogs.boxes()[0].title,
+                 fileStays ? QStringLiteral("Export report to Excel") : QStringLiteral("Error"));
+        QCOMPARE(dialogs.boxes()[0].icon, fileStays ? QMessageBox::Information : QMessageBox::Warning);
         QVERIFY(started.isEmpty());
         const QStringList files = exported(viewer.work + "/etc");
         QCOMPARE(files.size(), fileStays ? 1 : 0);
@@ -349,6 +356,7 @@ private slots:
             QCOMPARE(handedOnBoxes(dialogs), namedFile(path));
         } else {
             QCOMPARE(dialogs.boxes().size(), 1);
+            QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("Export report to Excel"));
             QCOMPARE(dialogs.boxes()[0].text, namingBox(path));
         }
     }

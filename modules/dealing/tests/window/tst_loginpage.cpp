@@ -15,6 +15,7 @@
 #include "modules/dealing/window/mynowork.h"
 #include "modules/dealing/wizard/labelaction.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -212,6 +213,47 @@ private slots:
         QVERIFY(page->passwordField()->hasFocus());
     }
 
+    // A start with accounts remembered: the box shows the account last used
+    // and the password box has the focus, whether the last run ended by
+    // Exit (the last login written) or otherwise (a crash, a killed
+    // session: only the list written, at the login). What the trader types
+    // at once goes into the password box, hidden, never after the account.
+    void rememberedAccountWaitsForThePassword_data()
+    {
+        QTest::addColumn<QStringList>("remembered"); // oldest first, as the main window keeps them
+        QTest::addColumn<QString>("last"); // written at Exit
+        QTest::addColumn<QString>("shown");
+        const QStringList two{QStringLiteral("700111"), QStringLiteral("DB123456")};
+        QTest::newRow("run ended by Exit") << two << "700111"
+                                           << "700111";
+        QTest::newRow("run ended otherwise, no last login") << two << ""
+                                                            << "DB123456";
+        QTest::newRow("one account, no last login") << QStringList{QStringLiteral("DB123456")} << ""
+                                                    << "DB123456";
+        QTest::newRow("last login no longer listed") << two << "700999"
+                                                     << "DB123456";
+    }
+    void rememberedAccountWaitsForThePassword()
+    {
+        QFETCH(QStringList, remembered);
+        QFETCH(QString, last);
+        QFETCH(QString, shown);
+        page->HideForDisconnect();
+        page.reset();
+        list.logins = remembered;
+        s->settings->memNumAccount = true;
+        s->settings->lastLogin = last;
+        makePage();
+        QComboBox* account = page->loginField();
+        QCOMPARE(account->currentText(), shown);
+        QTRY_VERIFY(page->passwordField()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Secr3t"));
+        QCOMPARE(account->currentText(), shown);
+        QCOMPARE(page->passwordField()->text(), QStringLiteral("Secr3t"));
+        QCOMPARE(page->passwordField()->echoMode(), QLineEdit::Password);
+        QVERIFY(page->enterButton()->isEnabled());
+    }
+
     void notTickedRemembersNothing()
     {
         s->dealer->UseGameModeLogin();
@@ -338,6 +380,7 @@ private slots:
         QVERIFY(!notice->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 10000);
         QCOMPARE(notice->text(), QStringLiteral("The server cannot be reached. The terminal keeps trying."));
+        QVERIFY(!page->silentServerNotice()->isVisible());
         // The whole sentence within the page.
         QVERIFY(notice->fontMetrics().horizontalAdvance(notice->text()) <= notice->width());
         QVERIFY(page->loginArea()->rect().contains(notice->geometry()));
@@ -382,7 +425,7 @@ private slots:
 
     // A server that takes both connections is reached, however long its
     // answer takes: with the notice due at once, it goes as soon as both
-    // connections are up.
+    // connections are up, and the page says that the server is silent.
     void reachedServerIsNotCalledUnreachable()
     {
         dealingTimings().unreachableNoticeMs = 0;
@@ -392,8 +435,57 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(framesOf(141) == 1 && framesOf(164) == 1, 10000);
         QVERIFY(s->session->connection().ServerIsConnect(tcData));
         QVERIFY(s->session->connection().ServerIsConnect(tcDealer));
-        QVERIFY(!page->unreachableNotice()->isVisible());
+        QTRY_VERIFY(!page->unreachableNotice()->isVisible());
+        QTRY_VERIFY(page->silentServerNotice()->isVisible());
         QCOMPARE(page->inputState(), int(msanwWaiting));
+    }
+
+    // A server that takes the connections and never answers the login (a
+    // stalled or overloaded server, a proxy accepting for it): once the
+    // login has waited the notice's delay the page says that the server
+    // does not answer, whole, beside its Cancel; when the answer comes at
+    // last the login goes through and the sentence goes.
+    void silentServerIsToldUntilItAnswers()
+    {
+        dealingTimings().unreachableNoticeMs = 300;
+        QSignalSpy ok(s->session.get(), SIGNAL(authorizationOk()));
+        QTest::keyClicks(page->loginField(), QStringLiteral("trader7"));
+        QTest::keyClicks(page->passwordField(), QStringLiteral("x"));
+        QTest::keyClick(page->passwordField(), Qt::Key_Return);
+        QCOMPARE(page->inputState(), int(msanwWaiting));
+        QLabel* notice = page->silentServerNotice();
+        QVERIFY(!notice->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(framesOf(141) == 1 && framesOf(164) == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 10000);
+        QCOMPARE(notice->text(), QStringLiteral("The server does not answer. The terminal keeps trying."));
+        QVERIFY(!page->unreachableNotice()->isVisible());
+        QVERIFY(notice->fontMetrics().horizontalAdvance(notice->text()) <= notice->width());
+        QVERIFY(page->loginArea()->rect().contains(notice->geometry()));
+        QCOMPARE(page->enterButton()->text(), QStringLiteral("Cancel"));
+        QVERIFY(page->waitPicture()->isVisible());
+        // What the trader sees: the sentence in its red on the page.
+        const QImage picture = page->grab().toImage();
+        const QRect place(notice->mapTo(page.get(), QPoint(0, 0)), notice->size());
+        bool red = false;
+        for (int y = place.top(); y <= place.bottom() && !red; ++y)
+            for (int x = place.left(); x <= place.right() && !red; ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                red = c.red() > 120 && c.green() < 80 && c.blue() < 80;
+            }
+        QVERIFY(red);
+
+        // The server answers at last.
+        for (int role : {int(RoleData), int(RoleDealer)}) {
+            QByteArray all;
+            for (const QByteArray& bytes : CFakeDealer::GameModeLoginSequence(role, QStringLiteral("trader7")))
+                all += bytes;
+            s->dealer->SendRaw(role, all);
+        }
+        QVERIFY(ok.wait(10000));
+        QCOMPARE(page->inputState(), int(msanwInput));
+        QVERIFY(!notice->isVisible());
+        QVERIFY(!page->unreachableNotice()->isVisible());
+        s->session->StopIdsSession(tctServer);
     }
 
     // Keys on the focused buttons: Return logs in on either, Tab moves on,

@@ -9,6 +9,9 @@
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/account/mychangepassword.h"
+#include "modules/dealing/tests/common/focusafternotice.h"
+#include "modules/dealing/tests/common/nestedmodal.h"
 #include "modules/dealing/tests/dealbase/loggedsession.h"
 #include "modules/dealing/window/addpositiondialog.h"
 #include "modules/dealing/window/mynowork.h"
@@ -266,6 +269,47 @@ private slots:
         QTRY_VERIFY(account->hasFocus());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("700123"));
         QCOMPARE(account->currentText(), QStringLiteral("700123"));
+    }
+
+    // "Change password" over the window, each page in its own loop: the
+    // trader types, clicks Change, the dealer confirms, the box is answered
+    // and the dialog closes itself. His next keys are back in the window's
+    // control that had them, the position list.
+    void focusBackInTheWindowAfterThePasswordDialog()
+    {
+        setPositions({position(EurUsd, 10000, 3)});
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->tree()->setFocus();
+        form->tree()->setCurrentItem(form->tree()->topLevelItem(0));
+        QTRY_VERIFY(form->tree()->hasFocus());
+        CNestedModalRunner runner;
+        CNestedModalRunner::Script script;
+        script.pageClass = QStringLiteral("CMyChangePassword");
+        script.trigger = [this] {
+            auto* dialog = qobject_cast<CMyChangePassword*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->currentEdit()->setText(QStringLiteral("secret"));
+            dialog->newEdit()->setText(QStringLiteral("n3w"));
+            dialog->confirmEdit()->setText(QStringLiteral("n3w"));
+            QTest::mouseClick(dialog->changeButton(), Qt::LeftButton);
+            if (QTest::qWaitFor([this] { return !s->bodiesOf(161).isEmpty(); }, 5000))
+                s->dealer->Send(RoleDealer, 43);
+        };
+        // The dialog closes itself after its box.
+        script.done = [] { return false; };
+        runner.setScript(script);
+        form->ChangePasswordDlg();
+        QCOMPARE(runner.shown, (QStringList{QStringLiteral("CMyChangePassword"), QStringLiteral("CMyFormMessage")}));
+        QCOMPARE(runner.timedOut, 0);
+        QVERIFY(s->session->IsLoginPassword(QStringLiteral("n3w")));
+        focusIsBackIn(form->tree());
+        // His keys work the list: Return on the row asks for its deal.
+        recorder.posted.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(recorder.posted.size(), 1);
+        QCOMPARE(recorder.posted[0].kind, 0);
     }
 
     void rowsFollowTheList()

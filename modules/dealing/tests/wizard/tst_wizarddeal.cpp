@@ -234,6 +234,47 @@ private slots:
         sounds.clear();
     }
 
+    // A keyboard trader sees that the last page's price button has the
+    // focus (the first Tab gives it, and Enter or Space would then deal):
+    // in its own look (instant execution) a dotted frame inside its edge,
+    // gone when it leaves. The request-quote page's button keeps the
+    // style's look, focus frame included.
+    void priceButtonShowsItsFocus()
+    {
+        const int mode = 1;
+        start(mode);
+        openOnTheLastPage();
+        CTevoFrame* price = frame->stepFive()->actionButton();
+        QVERIFY(price->isVisible());
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QVERIFY(!price->hasFocus());
+        const QImage without = price->grab().toImage();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(), Qt::Key_Tab);
+        QTRY_VERIFY(price->hasFocus());
+        const QImage with = price->grab().toImage();
+        keep(with, mode == 1 ? QStringLiteral("wizard_price_focus_instant.png") : QStringLiteral("wizard_price_focus.png"));
+        // Along the frame's top and left side, clear of the texts: dark dots
+        // that the button without the focus does not have.
+        auto marked = [&without](const QImage& image) {
+            int dots = 0;
+            auto dot = [&](int x, int y) {
+                return qGray(image.pixel(x, y)) < 110 && qGray(without.pixel(x, y)) - qGray(image.pixel(x, y)) > 60;
+            };
+            for (int x = 3; x < image.width() - 4; ++x)
+                dots += dot(x, 3);
+            for (int y = 3; y < image.height() - 4; ++y)
+                dots += dot(3, y);
+            return dots;
+        };
+        QCOMPARE(with.size(), without.size());
+        const int perimeter = (with.width() - 7) + (with.height() - 7);
+        QVERIFY2(marked(with) >= perimeter / 4, qPrintable(QString::number(marked(with))));
+        frame->GetBack()->setFocus();
+        QTRY_VERIFY(!price->hasFocus());
+        QVERIFY(marked(price->grab().toImage()) < perimeter / 8);
+    }
+
     // The stop-loss typed anew over all the field held: what the first
     // typing did not take is past. Next goes on without a word and the
     // request carries the new amount; only the new typing's refusals are

@@ -724,20 +724,25 @@ private slots:
     }
 
     // A notice over the field the trader was typing in (Enter pressed in
-    // it): once it is closed, his next keys land in that field, with the
-    // text it held under the notice, not on a button of the wizard.
+    // it, or a click on Next, which takes the focus): once it is closed, his
+    // next keys land in the field the notice names, with the text it held
+    // under the notice, not on a button of the wizard.
     void focusIsBackAfterANotice_data()
     {
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("trade size, keys not taken") << 1 << "150000e3";
-        QTest::newRow("trade size below the least") << 1 << "15";
-        QTest::newRow("stop-loss, keys not taken") << 3 << "12e";
+        QTest::addColumn<bool>("clicked");
+        QTest::newRow("trade size, keys not taken") << 1 << "150000e3" << false;
+        QTest::newRow("trade size below the least") << 1 << "15" << false;
+        QTest::newRow("stop-loss, keys not taken") << 3 << "12e" << false;
+        QTest::newRow("trade size, keys not taken, Next clicked") << 1 << "150000e3" << true;
+        QTest::newRow("stop-loss, keys not taken, Next clicked") << 3 << "12e" << true;
     }
     void focusIsBackAfterANotice()
     {
         QFETCH(int, page);
         QFETCH(QString, typed);
+        QFETCH(bool, clicked);
         QVERIFY(amountBoxInFront(100000.0, QLocale::c()));
         QWidget* field = two()->amountBox();
         if (page == 3) {
@@ -759,7 +764,10 @@ private slots:
         script.pageClass = QStringLiteral("CMyFormMessage");
         script.trigger = [&under, field] { under = lineEditOf(field)->text(); };
         runner->setScript(script);
-        QTest::keyClick(field, Qt::Key_Return);
+        if (clicked)
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+        else
+            QTest::keyClick(field, Qt::Key_Return);
         QTRY_COMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
         QCOMPARE(frame->currentPage(), page);
         QVERIFY(!under.isEmpty());
