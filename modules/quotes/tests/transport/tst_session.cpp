@@ -584,21 +584,24 @@ private slots:
         for (int i = 0; i < 4000; ++i)
             plain += QByteArray("EUR M D 00:00:00 27/05/2009 1.") + QByteArray::number(1000 + i) + " 2 0.5 1.5 10\r\n";
         plain += ".\r\n";
-        QByteArray body = bz2(plain);
+        const QByteArray body = bz2(plain);
         if (compressed) {
             rig.client.setCompressionMarker(AbstractTransportClient::ScanForStream);
             peer.last()->write("OK\r\n");
             QTRY_COMPARE(rig.client.lines().size(), 1);
-        } else {
-            body.fill('x');
         }
-        // Forty parts, one every 100 ms: well over the 1.5 s limit in all.
+        // The answer in forty parts, one every 100 ms: well over the 1.5 s
+        // limit in all; the bytes without a line end as fast, without end.
         const int parts = 40;
         const int step = (body.size() + parts - 1) / parts;
         int sent = 0;
         QTimer feed;
         connect(&feed, &QTimer::timeout, &peer, [&]() {
-            if (sent < parts && peer.last())
+            if (!peer.last())
+                return;
+            if (!compressed)
+                peer.last()->write(QByteArray(step, 'x'));
+            else if (sent < parts)
                 peer.last()->write(body.mid(sent * step, step));
             ++sent;
         });
