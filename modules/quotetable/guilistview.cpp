@@ -10,12 +10,14 @@
 #include "modules/quotetable/tabletext.h"
 #include "modules/quotetable/tabletimings.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <cstring>
@@ -517,16 +519,33 @@ void CGUIListView::emptyLastRow()
         m_module->unSubscribeDPA(m_window, exName, provider);
 }
 
+int CGUIListView::minimumRowHeight() const
+{
+    return QFontMetrics(m_tableFont).height() + 2 * RowPadding;
+}
+
 void CGUIListView::resizeRows(int height)
 {
+    m_rowsHeight = height;
     const int rows = topLevelItemCount();
     if (rows == 0)
         return;
     height = qMin(height, 330);
     const int each = height / rows;
+    // Shared out, the rows of a long list would be thinner than their text:
+    // each keeps its text's height and the view scrolls instead.
+    const int least = minimumRowHeight();
+    const bool overflow = each < least;
     for (int i = 0; i < rows; ++i) {
         auto* item = static_cast<CGUIListViewItem*>(topLevelItem(i));
-        item->setHeight(i == rows - 1 ? height - each * (rows - 1) - 2 : each);
+        if (overflow)
+            item->setHeight(least);
+        else
+            item->setHeight(i == rows - 1 ? height - each * (rows - 1) - 2 : each);
+    }
+    if (overflow != m_rowsOverflow) {
+        m_rowsOverflow = overflow;
+        resizeColumn(width());
     }
     doItemsLayout();
 }
@@ -558,7 +577,10 @@ void CGUIListView::resizeColumn(int width)
     // The two columns share what the frame and margins leave of the width,
     // so that the price is not cut off behind a horizontal scroll bar.
     const QMargins margins = contentsMargins();
-    const int inner = width - 2 * frameWidth() - margins.left() - margins.right();
+    int inner = width - 2 * frameWidth() - margins.left() - margins.right();
+    // Rows that scroll bring the vertical bar, which takes its width from them.
+    if (m_rowsOverflow)
+        inner -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
     setColumnWidth(1, inner / 2 - 1);
     setColumnWidth(2, inner / 2 - 1);
 }

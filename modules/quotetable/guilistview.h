@@ -64,8 +64,12 @@ public:
     // The last row becomes the empty row: an instrument the provider list put
     // there is dropped with its subscription, not merely hidden.
     void emptyLastRow();
+    // Shares the height (at most 330 px) among the rows; rows that would be
+    // lower than their text keep its height and the view scrolls.
     void resizeRows(int height);
     void resizeColumn(int width);
+    // The text's line height and a pixel above and below it.
+    int minimumRowHeight() const;
     void updateItems();
     int instrumentRowCount() const;
 
@@ -211,6 +215,11 @@ private:
     QFont m_tableFont;
     QFont m_headerFont;
     bool m_showEmptyRow = true;
+    static constexpr int RowPadding = 1;
+    // The height last shared among the rows (-1: none yet), and whether the
+    // rows took more than it and scroll.
+    int m_rowsHeight = -1;
+    bool m_rowsOverflow = false;
     int m_rowCounter = 1;
     bool m_serializing = false;
     // While a load shows and hides its columns: the rows are laid out once, at its end.

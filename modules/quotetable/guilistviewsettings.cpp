@@ -191,6 +191,9 @@ void CGUIListView::setParamTable()
     updateItems();
     if (QTreeWidgetItem* last = lastItem())
         last->setHidden(!m_showEmptyRow);
+    // Another font: the rows' least height follows it.
+    if (m_rowsHeight >= 0)
+        resizeRows(m_rowsHeight);
 }
 
 QTableWidget* CGUIListView::columnEditor() const

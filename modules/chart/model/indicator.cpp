@@ -318,6 +318,9 @@ int CVIndicator::SelectAll(bool on)
 
 void CVIndicator::UpdateData(const coreCoreUpdateDpaData* update)
 {
+    // A quote: the last value is live again.
+    if (update && update->kind == 0)
+        m_feedLost = false;
     if (!update || m_primitives.empty() || IsInvisible() || !m_window || !m_handle)
         return;
     m_lastKind = update->kind;

@@ -50,6 +50,10 @@ public:
     // Set for an instrument the window made itself.
     void SetPrimary(bool on) { m_primary = on; }
     int lastUpdateKind() const { return m_lastKind; }
+    // Set while the source's quote feed is lost; the next quote (an update
+    // of kind 0) clears it.
+    bool feedLost() const { return m_feedLost; }
+    void SetFeedLost(bool lost) { m_feedLost = lost; }
     int systemNumber = -1;
 
     CVPrimitive* AddPrimitive(CVGraphLayer* layer, int ordinal, int lineIndex, int viewType);
@@ -99,4 +103,5 @@ private:
     std::vector<CVPrimitive*> m_primitives;
     int m_cursor = -1;
     bool m_primary = false;
+    bool m_feedLost = false;
 };

@@ -490,6 +490,20 @@ int CVGraphModule::dispatch(int message, FX_WPARAM wparam, FX_LPARAM lparam)
         target->update();
         return 0;
     }
+    case CORE_CHANGE_CONNECT: {
+        // The price series pass on the quote feed's word that a pair's
+        // prices stopped (the connection lost or silent, the terminal
+        // offline): its last price is shown as not live, as the quote table
+        // shows it, until the pair's next quote. Data that starts again
+        // changes nothing before that quote.
+        CVGraphWidget* target = window(w);
+        const auto* state = static_cast<const coreStateConnect*>(l);
+        if (!target || !state)
+            return 1;
+        if (state->lost != 0)
+            target->FeedLost(state->dpa);
+        return 0;
+    }
     case CORE_STOP_WORK: {
         CVGraphWidget* target = window(w);
         if (!target)

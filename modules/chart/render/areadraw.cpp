@@ -2,6 +2,7 @@
 // layers, the last-value marks on the scales, the series' titles and, on
 // top, the trade overlay's marks.
 #include "modkit/ui/fontmanager.h"
+#include "modules/chart/model/indicator.h"
 #include "modules/chart/model/primitive.h"
 #include "modules/chart/module/graphmodule.h"
 #include "modules/chart/render/grapharea.h"
@@ -27,6 +28,9 @@ QColor rgb(uint32_t value)
 {
     return QColor::fromRgb(QRgb(value));
 }
+
+// The last-value mark of a source whose quote feed is lost.
+constexpr QRgb NotLiveGrey = 0xFF8C8C8C;
 } // namespace
 
 void CVGraphArea::Draw(QPainter& painter, bool lastBarOnly)
@@ -121,20 +125,26 @@ void CVGraphArea::Draw(QPainter& painter, bool lastBarOnly)
                 if (type == 0)
                     value = float(primitive->GetValue(last));
                 const int y = layer->CalcY(value);
-                QPen pen(primitive->firstColor, 1, Qt::PenStyle(std::clamp(primitive->penStyle, 0, 5)));
+                // While the feed is lost the last value is no price: the line
+                // goes grey and dashed and the label reads "n/a" on grey, as
+                // the quote table reads, until the next quote.
+                const bool live = !primitive->indicator || !primitive->indicator->feedLost();
+                const QColor colour = live ? primitive->firstColor : QColor(NotLiveGrey);
+                QPen pen(colour, 1, live ? Qt::PenStyle(std::clamp(primitive->penStyle, 0, 5)) : Qt::DashLine);
                 painter.setPen(pen);
                 painter.drawLine(rect.left(), y, rect.right(), y);
                 const int decimals = int(std::lround(std::fabs(std::log10(double(primitive->pointSize)))));
-                const QString label = QString::asprintf(
-                    (QStringLiteral("%0.") + QString::number(decimals) + QStringLiteral("f")).toLatin1().constData(),
-                    double(value));
+                const QString label = live ? QString::asprintf((QStringLiteral("%0.") + QString::number(decimals) +
+                                                                QStringLiteral("f")).toLatin1().constData(),
+                                                               double(value))
+                                           : QStringLiteral("n/a");
                 const QRect bounds = metrics.boundingRect(label);
                 const int th = bounds.height(), half = th / 2;
                 painter.fillRect(QRect(QPoint(rect.right(), y - half - 1), QPoint(rect.right() + rightWidth - 1, y - half + th)),
-                                 primitive->firstColor);
+                                 colour);
                 if (rightWidth == 0)
                     painter.fillRect(QRect(QPoint(rect.left() - leftWidth, y - half - 1), QPoint(rect.left() - 1, y - half + th)),
-                                     primitive->firstColor);
+                                     colour);
                 painter.setPen(rgb(properties.BackgroundColor));
                 painter.drawText(QPoint(rect.right() + 4, y + half - 2), label);
                 if (rightWidth == 0)

@@ -461,6 +461,9 @@ public:
     // New data of a source: the data source of that handle refreshes its
     // series. Per quote nothing is noted, so a quote allocates nothing.
     void UpdateIndicatorPrimitives(coreCoreUpdateDpaData* update);
+    // The quote feed of the source with this core handle stopped: its last
+    // value is shown as not live until its next quote.
+    void FeedLost(const void* dpa);
     // The drawing tools changed a tool by themselves (the record is an
     // lsUpdateNotice): a tool this window holds is rebuilt, others are ignored.
     void UpdateLS(const int32_t* notice);

@@ -248,8 +248,16 @@ void* CVGraphWidget::CreateInstrument(void* provider, CVGraphLayer* layer, const
 
 void CVGraphWidget::UpdateIndicatorPrimitives(coreCoreUpdateDpaData* update)
 {
-    if (!update || m_bLoading)
+    if (!update)
         return;
+    if (m_bLoading) {
+        // A quote that comes while the window loads is live all the same.
+        if (update->kind == 0)
+            for (CVIndicator* indicator : m_indicators)
+                if (indicator->GetHandle() == update->dpa)
+                    indicator->SetFeedLost(false);
+        return;
+    }
     for (CVIndicator* indicator : m_indicators) {
         if (indicator->GetHandle() == update->dpa)
             indicator->UpdateData(update);
@@ -266,6 +274,22 @@ void CVGraphWidget::UpdateIndicatorPrimitives(coreCoreUpdateDpaData* update)
     slot = std::min(slot, m_timeScale.GetPosCount() - 1);
     if (slot != m_pScrollBar->value())
         ApplyScrollValue(slot);
+}
+
+void CVGraphWidget::FeedLost(const void* dpa)
+{
+    if (!dpa)
+        return;
+    bool shown = false;
+    for (CVIndicator* indicator : m_indicators)
+        if (indicator->GetHandle() == dpa) {
+            indicator->SetFeedLost(true);
+            shown = true;
+        }
+    if (shown) {
+        m_bRepaintPending = true;
+        update();
+    }
 }
 
 void CVGraphWidget::GetSingleInstrumentName(unsigned short* out)

@@ -56,6 +56,12 @@ public:
         m_session->onConnectionError();
         onDisconnected();
     }
+    // Grows with every line the client received whole (an over-long line
+    // skipped counts at its end) and every part of a compressed answer it
+    // unpacked: a server is silent by this, not by its bytes, since one stuck
+    // inside a line delivers nothing however much it sends.
+    unsigned long long progress() const { return m_progress; }
+
     void setProxy(const RemoteAddress& proxy, const QString& user, const QString& password);
     void setNoProxy();
     RemoteAddress getCurrentServer();
@@ -72,10 +78,13 @@ public:
     }
 
 protected:
+    void noteProgress() { ++m_progress; }
+
     RemoteSession* m_session;
 
 private:
     std::function<void()> m_waker;
+    unsigned long long m_progress = 0;
 };
 
 } // namespace quotes

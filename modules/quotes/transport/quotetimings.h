@@ -16,23 +16,21 @@ struct SessionTimings
     // (game mode) may be a moment from listening. It doubles with every
     // further refusal in a row, up to retryDelayMs.
     int localRefusedRetryMs = 50;
-    // A connected session whose server has sent not one line for this many
-    // keep-alive intervals is stalled and is dropped like a lost one: a live
-    // server answers every keep-alive, so only a dead or frozen one stays
-    // silent that long. 0 = only the data time-out applies.
+    // A connected session whose server has delivered not one complete line
+    // for this many keep-alive intervals is stalled and is dropped like a
+    // lost one: a live server answers every keep-alive, so only a dead or
+    // frozen one, or one stuck inside a line however many bytes it sends,
+    // stays silent that long. 0 = only the data time-out applies.
     int silentKeepAlives = 0;
 
-    // How long a connected session may hear nothing: the shorter of the data
-    // time-out and the silent keep-alive intervals; 0 = for ever.
-    int silenceLimitMs() const
+    // How long a connected session may go without a complete line; 0 = no
+    // such limit.
+    int silentLineLimitMs() const
     {
-        long long limit = dataTimeoutMs;
-        if (keepAliveMs > 0 && silentKeepAlives > 0) {
-            const long long silent = static_cast<long long>(keepAliveMs) * silentKeepAlives;
-            if (limit == 0 || silent < limit)
-                limit = silent;
-        }
-        return static_cast<int>(limit);
+        if (keepAliveMs <= 0 || silentKeepAlives <= 0)
+            return 0;
+        const long long silent = static_cast<long long>(keepAliveMs) * silentKeepAlives;
+        return silent > 0x7fffffff ? 0x7fffffff : static_cast<int>(silent);
     }
 
     static SessionTimings realTime()

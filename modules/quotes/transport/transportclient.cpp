@@ -68,6 +68,7 @@ void AbstractTransportClient::skipRestOfLongLine()
     if (end) {
         m_packet.releaseData(int(static_cast<const char*>(end) - data) + 1);
         m_skippingLine = false;
+        noteProgress();
         return;
     }
     // While a compressed answer is looked for, the last two bytes stay: they
@@ -121,7 +122,7 @@ void AbstractTransportClient::pushData(const char* data, int length)
                 m_packet.initData(1, false);
                 m_marker = StreamFound;
             }
-            m_packet.insertData(pending.constData(), pending.size());
+            insertCounted(pending.constData(), pending.size());
             if (m_packet.isPacketReady()) {
                 if (m_marker == StreamFound)
                     m_marker = Plain;
@@ -129,7 +130,7 @@ void AbstractTransportClient::pushData(const char* data, int length)
             }
             return;
         }
-        m_packet.insertData(data, length);
+        insertCounted(data, length);
         consumePacket();
     } catch (const ZipExcetion&) {
         // A broken compressed answer is dropped; the connection goes on.
@@ -141,6 +142,16 @@ void AbstractTransportClient::pushData(const char* data, int length)
     } catch (const RemoteSessionException&) {
         onError();
     }
+}
+
+void AbstractTransportClient::insertCounted(const char* data, int length)
+{
+    m_packet.insertData(data, length);
+    // A compressed answer comes out in blocks of many lines: while it is
+    // unpacked without a fault the server is delivering, though no line has
+    // come out yet. Its unpacked size is bounded, so this cannot last.
+    if (m_packet.mode() == 1 && length > 0)
+        noteProgress();
 }
 
 int AbstractTransportClient::processPackage(const char* data, int length)
@@ -157,11 +168,13 @@ int AbstractTransportClient::processPackage(const char* data, int length)
             // Skipped alone: the lines after it are read as ever.
             logSkippedLine();
             used += size;
+            noteProgress();
             continue;
         }
         if (!handleLine(data + used, size))
             break;
         used += size;
+        noteProgress();
     }
     return used;
 }

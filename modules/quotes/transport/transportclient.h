@@ -115,6 +115,8 @@ private:
     // Starts skipping the partial line that fills the packet.
     void startSkippingLongLine();
     void logSkippedLine();
+    // Into the packet; a part of a compressed answer unpacked counts as progress.
+    void insertCounted(const char* data, int length);
 };
 
 } // namespace quotes

@@ -84,6 +84,7 @@ void WorkingThread::registerClient(ClientBase* client)
     const qint64 at = now();
     client->setWaker([this]() { wake(); });
     m_clients.push_back({client, at, at, at, at});
+    restartSilence(m_clients.back(), at);
 }
 
 void WorkingThread::unregisterClient(ClientBase* client)
@@ -240,8 +241,10 @@ int WorkingThread::untilNextDuty(int ms)
                 due = std::min(due, info.lastAttempt + connectTimeout);
             break;
         case RemoteSession::Connected:
-            if (timings.silenceLimitMs() != 0)
-                due = std::min(due, info.lastActivity + timings.silenceLimitMs());
+            if (timings.dataTimeoutMs != 0)
+                due = std::min(due, info.lastActivity + timings.dataTimeoutMs);
+            if (timings.silentLineLimitMs() != 0)
+                due = std::min(due, info.lastLine + timings.silentLineLimitMs());
             if (!session.isUsingFirstServer() && timings.returnToFirstMs > 0)
                 due = std::min(due, info.otherServerSince + timings.returnToFirstMs + 1);
             break;
@@ -254,6 +257,13 @@ int WorkingThread::untilNextDuty(int ms)
     // At least a millisecond, so that a duty its handler leaves due cannot
     // turn the loop into a spin.
     return int(std::max<qint64>(1, due - at));
+}
+
+void WorkingThread::restartSilence(ClientInfo& info, qint64 at)
+{
+    info.lastActivity = at;
+    info.lastLine = at;
+    info.progressSeen = info.client->progress();
 }
 
 void WorkingThread::noteFallback(ClientInfo& info, qint64 at)
@@ -361,7 +371,7 @@ bool WorkingThread::makeSelect()
                     }
                     info.refusedLocally = 0;
                     info.client->onConnected();
-                    info.lastActivity = now();
+                    restartSilence(info, now());
                     noteFallback(info, info.lastActivity);
                     continue;
                 }
@@ -371,6 +381,10 @@ bool WorkingThread::makeSelect()
                 if (state == RemoteSession::Connected) {
                     info.client->onDataReceived();
                     info.lastActivity = now();
+                    if (info.client->progress() != info.progressSeen) {
+                        info.progressSeen = info.client->progress();
+                        info.lastLine = info.lastActivity;
+                    }
                     received = true;
                 } else if (state == RemoteSession::ProxyAnswerWait) {
                     info.client->checkProxyAnswer();
@@ -411,27 +425,34 @@ void WorkingThread::keepalive()
         try {
             const RemoteSession::State state = session.state();
             const int connectTimeout = session.getConnectionTimeoutMs();
-            // A server silent past the limit is dead or frozen: the session
-            // is dropped as a lost one (its subscribers hear that prices
-            // stopped) and the worker dials again.
-            const int silence = timings.silenceLimitMs();
-            if (silence != 0 && state == RemoteSession::Connected && at - silence >= info.lastActivity) {
+            // A server silent past a limit is dead, frozen or stuck inside a
+            // line: the session is dropped as a lost one (its subscribers
+            // hear that prices stopped) and the worker dials again. Bytes
+            // that never end a line are no sign of life.
+            const int lineLimit = timings.silentLineLimitMs();
+            const bool noBytes =
+                timings.dataTimeoutMs != 0 && at - timings.dataTimeoutMs >= info.lastActivity;
+            const bool noLine = lineLimit != 0 && at - lineLimit >= info.lastLine;
+            if (state == RemoteSession::Connected && (noBytes || noLine)) {
                 log(1,
-                    QStringLiteral("Nothing heard from %1 for %2 ms: the connection is dropped")
-                        .arg(session.getCurrentIpAdress())
-                        .arg(at - info.lastActivity));
+                    noBytes ? QStringLiteral("Nothing heard from %1 for %2 ms: the connection is dropped")
+                                  .arg(session.getCurrentIpAdress())
+                                  .arg(at - info.lastActivity)
+                            : QStringLiteral("No complete line from %1 for %2 ms: the connection is dropped")
+                                  .arg(session.getCurrentIpAdress())
+                                  .arg(at - info.lastLine));
                 info.client->onTimeout();
-                info.lastActivity = at;
+                restartSilence(info, at);
                 noteFallback(info, at);
             }
             if (connectTimeout != 0 &&
                 (state == RemoteSession::Connecting || state == RemoteSession::ProxyAnswerWait) &&
                 at - connectTimeout >= info.lastAttempt) {
                 info.client->onTimeout();
-                info.lastActivity = at;
+                restartSilence(info, at);
                 noteFallback(info, at);
             } else if (connectTimeout != 0 && state == RemoteSession::Deactivated) {
-                info.lastActivity = at;
+                restartSilence(info, at);
             }
             if (session.state() == RemoteSession::Connected && !session.isUsingFirstServer() &&
                 timings.returnToFirstMs > 0 && timings.returnToFirstMs + info.otherServerSince < at) {

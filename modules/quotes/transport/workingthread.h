@@ -64,10 +64,14 @@ private:
     struct ClientInfo
     {
         ClientBase* client;
-        qint64 lastActivity;
+        qint64 lastActivity; // the last bytes received, or the connection's start
         qint64 lastAttempt;
         qint64 lastKeepAlive;
         qint64 otherServerSince;
+        // The last complete line (or the connection's start), and the
+        // client's progress seen then.
+        qint64 lastLine = 0;
+        unsigned long long progressSeen = 0;
         // Refused connects to this machine in a row, and the pause before
         // the retry of the last one (0: the session's retry delay).
         int refusedLocally = 0;
@@ -75,6 +79,8 @@ private:
     };
 
     static qint64 now();
+    // A new start for both silences: bytes and complete lines.
+    static void restartSilence(ClientInfo& info, qint64 at);
     // The pause before the next attempt of a session in ConnectFailed.
     static int retryPause(const ClientInfo& info);
     void noteRefusal(ClientInfo& info, int error);

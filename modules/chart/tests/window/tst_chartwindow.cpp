@@ -23,6 +23,7 @@
 #include "modules/chart/window/likewidget.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QStyle>
@@ -51,6 +52,42 @@ public:
         return false;
     }
 };
+
+// The mark of a window's last price in a grab: the label box in the
+// right scale at the last close and the price line across the area.
+struct LastPriceMark
+{
+    int labelInSeriesColour = 0;
+    int labelGrey = 0;
+    int textWidth = 0; // the label's letters, from the first column to the last
+    int lineGrey = 0;
+};
+LastPriceMark lastPriceMark(CVGraphWidget* window)
+{
+    const QImage picture = window->grab().toImage();
+    const CVPrimitive* series = window->m_indicators.front()->primitives().front();
+    const CVGraphArea* area = window->GetArea(0);
+    const int y = series->GetLayer()->CalcY(float(series->GetClose(series->GetDataPointCount() - 1)));
+    const QRgb own = series->firstColor.rgb() | 0xff000000u;
+    const QRgb grey = qRgb(0x8C, 0x8C, 0x8C);
+    const int left = area->rect.right() + 1, right = area->rect.right() + window->m_nRightScaleWidth - 2;
+    LastPriceMark mark;
+    int first = -1, last = -1;
+    for (int x = left; x <= right; ++x)
+        for (int dy = -2; dy <= 2; ++dy) {
+            const QRgb pixel = picture.pixel(x, y + dy) | 0xff000000u;
+            mark.labelInSeriesColour += pixel == own;
+            mark.labelGrey += pixel == grey;
+            if (pixel != own && pixel != grey) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+    mark.textWidth = first < 0 ? 0 : last - first + 1;
+    for (int x = area->rect.left() + 2; x < area->rect.right() - 2; ++x)
+        mark.lineGrey += (picture.pixel(x, y) | 0xff000000u) == grey;
+    return mark;
+}
 } // namespace
 
 class TestChartWindow : public QObject
@@ -536,6 +573,76 @@ private slots:
         QVERIFY(window->GetScrollBar()->rightButton()->isVisible());
         QVERIFY(window->toolBar()->isVisible());
         rig->destroy(window);
+    }
+
+    // The quote feed of a pair lost (the connection-state word that its
+    // price series pass on through the core): its chart's last-price label
+    // reads "n/a" on grey and its price line goes grey, as the quote table
+    // reads, until the pair's next quote; data that flows again or a history
+    // refresh does not make it live before that quote; a chart of another
+    // pair keeps its price.
+    void lostFeedMarksTheLastPriceNotLive()
+    {
+        CVGraphWidget* lost = rig->create();
+        CVGraphWidget* other = rig->create();
+        lost->resize(600, 300);
+        other->resize(600, 300);
+        QCOMPARE(rig->addInstrument(lost, "EUR/USD"), 0);
+        QCOMPARE(rig->addInstrument(other, "USD/JPY"), 0);
+        void* pair = ChartRig::firstSource(lost);
+        QVERIFY(pair && pair != ChartRig::firstSource(other));
+        const QFontMetrics metrics(lost->GetArea(0)->properties.Font);
+        const int notAvailable = metrics.horizontalAdvance(QStringLiteral("n/a"));
+
+        const LastPriceMark before = lastPriceMark(lost);
+        QVERIFY2(before.labelInSeriesColour > 20, "the live label in the series' colour");
+        QCOMPARE(before.labelGrey, 0);
+        QCOMPARE(before.lineGrey, 0);
+        QVERIFY2(before.textWidth > notAvailable + 4, qPrintable(QString::number(before.textWidth)));
+        const LastPriceMark otherBefore = lastPriceMark(other);
+
+        auto tell = [&](int32_t state) {
+            coreStateConnect record{nullptr, state};
+            return rig->core().SendMessage(&rig->core(), CORE_CHANGE_CONNECT, FX_WPARAM(pair), FX_LPARAM(&record));
+        };
+        QCOMPARE(tell(1), 0);
+        // What is wrong with a mark that should say "not live"; empty when nothing.
+        const auto notLive = [&](const LastPriceMark& mark) {
+            QStringList wrong;
+            if (mark.labelInSeriesColour != 0)
+                wrong << QString("%1 label pixels in the series' colour").arg(mark.labelInSeriesColour);
+            if (mark.labelGrey <= 20)
+                wrong << QString("the label not on grey (%1)").arg(mark.labelGrey);
+            if (mark.lineGrey <= 20)
+                wrong << QString("the price line not grey (%1)").arg(mark.lineGrey);
+            if (mark.textWidth <= 0 || mark.textWidth > notAvailable + 2)
+                wrong << QString("the label's text %1 wide, \"n/a\" %2").arg(mark.textWidth).arg(notAvailable);
+            return wrong.join("; ");
+        };
+        QString wrong = notLive(lastPriceMark(lost));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY(lost->grab().save(QCoreApplication::applicationDirPath() + "/chartwindow-feedlost.png"));
+        // The other pair's chart is as it was.
+        const LastPriceMark otherNow = lastPriceMark(other);
+        QCOMPARE(otherNow.labelInSeriesColour, otherBefore.labelInSeriesColour);
+        QCOMPARE(otherNow.labelGrey, 0);
+        QCOMPARE(otherNow.textWidth, otherBefore.textWidth);
+
+        // Data flowing again and a history refresh bring no price yet.
+        QCOMPARE(tell(0), 0);
+        rig->candleCommand(CSC_UPDATE, 1, 0, pair);
+        wrong = notLive(lastPriceMark(lost));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+
+        // The next quote: live again, at its price.
+        QCOMPARE(rig->candleCommand(CSC_APPEND, 1, 1.5f, pair), 101);
+        const LastPriceMark after = lastPriceMark(lost);
+        QVERIFY(after.labelInSeriesColour > 20);
+        QCOMPARE(after.labelGrey, 0);
+        QCOMPARE(after.lineGrey, 0);
+        QVERIFY2(after.textWidth > notAvailable + 4, qPrintable(QString::number(after.textWidth)));
+        rig->destroy(other);
+        rig->destroy(lost);
     }
 
     void scrollBarChangesPaintOncePerPass()

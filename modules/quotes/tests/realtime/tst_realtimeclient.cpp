@@ -459,6 +459,54 @@ private slots:
         worker.stop();
     }
 
+    // A server stuck inside one line: after the login it sends bytes that
+    // never end a line and answers no keep-alive. However many bytes come,
+    // no price does: the connection is dropped as a silent one within a few
+    // keep-alive intervals, long before the data time-out, its subscribers
+    // hear that prices stopped and the worker dials again. A trickle stays
+    // in the line buffer; a flood goes past the buffer's cap and is skipped
+    // as it arrives.
+    void endlessLineDroppedAsSilent_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("a trickle inside one line") << 16;
+        QTest::newRow("a flood inside one line") << 64 * 1024;
+    }
+
+    void endlessLineDroppedAsSilent()
+    {
+        QFETCH(int, chunk);
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        SessionTimings timings = SessionTimings::realTime();
+        timings.keepAliveMs = 200;
+        timings.returnToFirstMs = 0;
+        timings.retryDelayMs = 50;
+        QVERIFY(timings.dataTimeoutMs > 60000);
+        LoopbackSession session(server, timings);
+        RealTimeClient client(module, session, QString(), nullptr);
+        client.setCredentials("anonymous", "957");
+        subscribeFiveMinutes(client);
+        ClientWorker worker(client, 10, 10);
+        QTRY_VERIFY(server.received.value(0).endsWith("STAR\r\n"));
+        server.push("EUR M 12:03:20 15/12/2026 1,2345 3\r\n");
+        QTRY_COMPARE(to(&minuteObject, FXTR_UPDATE_QUOTE).size(), 1);
+        QCOMPARE(lostCount(&minuteObject), 0);
+
+        server.frozen = true;
+        server.push("EUR M 12:03:30 15/12/2026 ");
+        QTimer endless;
+        const QByteArray bytes(chunk, '7');
+        connect(&endless, &QTimer::timeout, &server, [&server, &bytes]() { server.push(bytes); });
+        endless.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(lostCount(&minuteObject) >= 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.sockets.size() >= 2, 20000);
+        QCOMPARE(to(&minuteObject, FXTR_UPDATE_QUOTE).size(), 1);
+        endless.stop();
+        worker.stop();
+    }
+
     // A connection that only the kernel accepted is not shown as connected:
     // the square turns green once the server has taken the login.
     void squareGreenOnlyAfterLogin()

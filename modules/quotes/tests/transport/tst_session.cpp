@@ -6,6 +6,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 #include <bzlib.h>
@@ -551,6 +552,69 @@ private slots:
         QTRY_COMPARE(rig.client.lines().size(), 3);
         QCOMPARE(rig.client.lines().at(1), QByteArray("EUR M D 00:00:00 27/05/2009 1 2 0.5 1.5 10\r\n"));
         QCOMPARE(rig.client.lines().at(2), QByteArray(".\r\n"));
+    }
+
+    // The silence the worker counts is one of complete lines: a compressed
+    // answer that unpacks slower than the limit is delivering (its lines come
+    // out together at its end) and keeps the connection; bytes that end no
+    // line for as long are silence, however many come, and drop it.
+    void silenceCountsLinesNotBytes_data()
+    {
+        QTest::addColumn<bool>("compressed");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("a compressed answer unpacking slowly") << true << false;
+        QTest::newRow("as many bytes without a line end") << false << true;
+    }
+
+    void silenceCountsLinesNotBytes()
+    {
+        QFETCH(bool, compressed);
+        QFETCH(bool, dropped);
+        Peer peer;
+        QVERIFY(peer.listen());
+        SessionTimings timings = quick();
+        timings.keepAliveMs = 500;
+        timings.silentKeepAlives = 3;
+        Rig rig(timings);
+        rig.session.addRemoteServer(loopback(peer.port()));
+        rig.start();
+        QTRY_COMPARE(rig.client.connects.load(), 1);
+        QTRY_VERIFY(peer.last());
+        QByteArray plain;
+        for (int i = 0; i < 4000; ++i)
+            plain += QByteArray("EUR M D 00:00:00 27/05/2009 1.") + QByteArray::number(1000 + i) + " 2 0.5 1.5 10\r\n";
+        plain += ".\r\n";
+        const QByteArray body = bz2(plain);
+        if (compressed) {
+            rig.client.setCompressionMarker(AbstractTransportClient::ScanForStream);
+            peer.last()->write("OK\r\n");
+            QTRY_COMPARE(rig.client.lines().size(), 1);
+        }
+        // The answer in forty parts, one every 100 ms: well over the 1.5 s
+        // limit in all; the bytes without a line end as fast, without end.
+        const int parts = 40;
+        const int step = (body.size() + parts - 1) / parts;
+        int sent = 0;
+        QTimer feed;
+        connect(&feed, &QTimer::timeout, &peer, [&]() {
+            if (!peer.last())
+                return;
+            if (!compressed)
+                peer.last()->write(QByteArray(step, 'x'));
+            else if (sent < parts)
+                peer.last()->write(body.mid(sent * step, step));
+            ++sent;
+        });
+        feed.start(100);
+        if (dropped) {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.client.disconnects.load() >= 1, 20000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(rig.client.lines().size(), 1 + 4001, 20000);
+            QCOMPARE(rig.client.lines().at(4001), QByteArray(".\r\n"));
+            QCOMPARE(rig.client.disconnects.load(), 0);
+            QCOMPARE(peer.sockets.size(), 1);
+        }
+        feed.stop();
     }
 
     void stopEndsTheThreadPromptly()

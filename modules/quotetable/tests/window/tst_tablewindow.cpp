@@ -7,9 +7,12 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QtTest>
 
 using qtest::TableFixture;
@@ -346,6 +349,90 @@ private slots:
         QCOMPARE(arrowPixel(0), QColor(0, 160, 0));
         QCOMPARE(arrowPixel(1), QColor(200, 0, 0));
         QCOMPARE(arrowPixel(2), QColor(255, 255, 255));
+    }
+
+    // A feed that lists many instruments: a short list keeps the rows that
+    // share the window's height (at most 330 px) as ever; a long one keeps
+    // every row as high as its text and scrolls, its prices beside the bar
+    // and not behind it, and each row's letters readable in the picture.
+    void manyInstrumentsStayReadable_data()
+    {
+        QTest::addColumn<int>("instruments");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("game mode's twelve") << 12 << 400 << false;
+        QTest::newRow("thirty") << 30 << 400 << true;
+        QTest::newRow("a broker's hundred and twenty") << 120 << 400 << true;
+        QTest::newRow("a hundred and twenty in a tall window") << 120 << 1000 << true;
+    }
+
+    void manyInstrumentsStayReadable()
+    {
+        QFETCH(int, instruments);
+        QFETCH(int, height);
+        QFETCH(bool, scrolls);
+        std::vector<qtest::FakeInstrument> list;
+        for (int i = 0; i < instruments; ++i) {
+            const QString base = QStringLiteral("X%1").arg(i, 2, 10, QLatin1Char('0'));
+            list.push_back({base, "Middle", base, "USD", false, 4});
+        }
+        TableFixture f({{reinterpret_cast<void*>(0x9100), "TOLMAR", list}});
+        f.start();
+        CTableWidget* window = f.createWindow(320, height);
+        window->parentWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window->parentWidget()));
+        CGUIListView* grid = window->grid();
+        QCOMPARE(grid->topLevelItemCount(), instruments);
+        for (int i = 0; i < instruments; ++i)
+            f.quote(QStringLiteral("X%1").arg(i, 2, 10, QLatin1Char('0')), 1.25f + float(i) / 10000);
+        QCoreApplication::processEvents();
+
+        const QFontMetrics metrics(*grid->fontTable());
+        for (int i = 0; i < instruments; ++i)
+            QVERIFY2(grid->visualItemRect(grid->topLevelItem(i)).height() >= metrics.height(), qPrintable(QString::number(i)));
+        QScrollBar* down = grid->verticalScrollBar();
+        if (scrolls) {
+            QVERIFY(down->maximum() > 0);
+            QVERIFY(down->isVisible());
+            // The price column lies beside the bar, not under it.
+            QVERIFY(!grid->horizontalScrollBar()->isVisible());
+            QVERIFY(grid->header()->length() <= grid->viewport()->width());
+        } else {
+            // The look of a short list: 330 px shared out, the last row 2 px short.
+            QVERIFY(!down->isVisible());
+            for (int i = 0; i < instruments - 1; ++i)
+                QCOMPARE(grid->topLevelItem(i)->sizeHint(1).height(), 330 / instruments);
+            QCOMPARE(grid->topLevelItem(instruments - 1)->sizeHint(1).height(),
+                     330 - 330 / instruments * (instruments - 1) - 2);
+        }
+
+        // In the picture, the name in the first and the last row shown stands
+        // as high as the font's capitals, not squeezed into a smear.
+        const QImage picture = grid->viewport()->grab().toImage();
+        // Kept beside the test program, outside the temporary working folder.
+        window->grab().save(QCoreApplication::applicationDirPath() +
+                            QStringLiteral("/tst_tablewindow_rows%1.png").arg(instruments));
+        auto inkLines = [&](QTreeWidgetItem* row) {
+            const QRect cell = grid->itemRect(row, 1).intersected(grid->viewport()->rect());
+            int lines = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (qGray(picture.pixel(x, y)) < 128) {
+                        ++lines;
+                        break;
+                    }
+            return lines;
+        };
+        QTreeWidgetItem* lastWhole = nullptr;
+        for (int i = 0; i < instruments; ++i) {
+            QTreeWidgetItem* row = grid->topLevelItem(i);
+            if (grid->visualItemRect(row).bottom() < grid->viewport()->height())
+                lastWhole = row;
+        }
+        QVERIFY(lastWhole);
+        for (QTreeWidgetItem* row : {grid->topLevelItem(0), lastWhole})
+            QVERIFY2(inkLines(row) >= metrics.capHeight() - 1,
+                     qPrintable(row->text(1) + ": " + QString::number(inkLines(row))));
     }
 };
 
