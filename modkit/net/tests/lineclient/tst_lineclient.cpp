@@ -419,8 +419,7 @@ private slots:
             clockSkews().wallStep = wallStep;
             QVERIFY(m_passes->runPasses(20));
             QCOMPARE(m_client->currentState(), StatePtr(&m_client->connecting));
-            // The clock counts whole seconds: a margin keeps a second boundary
-            // in real time from firing the time-out early.
+            // Well short of the time-out's length: it has not run out.
             advanceClock(17);
             QVERIFY(m_passes->runPasses(20));
             QCOMPARE(m_client->currentState(), StatePtr(&m_client->connecting));
