@@ -1,5 +1,7 @@
 #include "modkit/gui/dialogprovider.h"
 
+#include "modkit/gui/boxtextfit.h"
+
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDialog>
@@ -13,6 +15,8 @@ const char kProperty[] = "fxDialogProvider";
 
 int CRealDialogProvider::execMessageBox(QMessageBox& box)
 {
+    // Whoever built the box, nothing of its text runs off its edge.
+    fx::BreakLongRuns(box);
     return box.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "modkit/gui/fxmessagebox.h"
 
+#include "modkit/gui/boxtextfit.h"
 #include "modkit/gui/dialogprovider.h"
 #include "modkit/ui/fontmanager.h"
 
@@ -26,13 +27,24 @@ void CFxMessageBox::ResizeWidgets(QMessageBox& box)
     if (!label)
         return;
     static const QRegularExpression breaks("(\n)|(<br>)", QRegularExpression::CaseInsensitiveOption);
-    const QStringList lines = label->text().split(breaks, Qt::KeepEmptyParts);
+    const QString text = label->text();
+    const QStringList lines = text.split(breaks, Qt::KeepEmptyParts);
     const CFxFontMetrics metrics(label->font());
     int widest = 0;
     for (const QString& line : lines)
         widest = qMax(widest, metrics.width(line));
-    label->setMinimumWidth(widest + 15);
-    label->setWordWrap(false);
+    // The line breaks the text asks for are the only ones, as long as the
+    // widest line fits on the screen; a longer line wraps within it rather
+    // than run off the box's edge.
+    const int room = fx::MessageBoxLabelRoom(box, *label);
+    if (widest + 15 <= room) {
+        label->setMinimumWidth(widest + 15);
+        label->setWordWrap(false);
+        return;
+    }
+    label->setMinimumWidth(room);
+    label->setWordWrap(true);
+    fx::BreakLongRuns(box, room);
 }
 
 int CFxMessageBox::ShowMessage(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,

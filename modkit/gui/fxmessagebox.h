@@ -1,7 +1,9 @@
 // Modal message boxes shown like Qt's static message-box functions, with the
 // text label widened to its longest line and word wrapping off, so that the
-// line breaks the text asks for are the only ones. Every box runs through the
-// dialog provider (dialogprovider.h).
+// line breaks the text asks for are the only ones. A line wider than the
+// screen leaves room for wraps within the screen instead, and an unbroken run
+// wider than that (a long path) may break anywhere, so that no box cuts a
+// line off. Every box runs through the dialog provider (dialogprovider.h).
 #pragma once
 
 #include <QMessageBox>

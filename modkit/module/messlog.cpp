@@ -10,6 +10,8 @@
 
 #include <ctime>
 
+#include <cstdio>
+
 messLog::messLog() : m_parentName("NoParent"), m_level(3)
 {
     m_fileName = createNameForParent();
@@ -84,6 +86,8 @@ void messLog::printData(const QString& line)
     QFile file;
     if (!openForLine(file))
         return;
+    if (file.size() >= fx::textLogLimits().rollBytes && !rollOver(file))
+        return;
     QTextStream out(&file);
     out << line << '\n';
 }
@@ -103,6 +107,12 @@ QString setAside(const QString& path)
 } // namespace
 
 namespace fx {
+TextLogLimits& textLogLimits()
+{
+    static TextLogLimits limits;
+    return limits;
+}
+
 TextLogOpen OpenTextLog(const QString& path, QFile& file, bool mayMoveAside, QString* line)
 {
     FileAppend opened = OpenForAppendSafely(path, file);
@@ -147,4 +157,23 @@ bool messLog::openForLine(QFile& file)
     }
     // No folder for it, or no permission: the line is lost, as it always was.
     return false;
+}
+
+// Called with the lock held, the full log open as a plain file: it becomes the
+// older copy, replacing the one before (a link or pipe at that name is
+// replaced as itself, never followed), and the line goes to a fresh file.
+// Where the copy cannot be made (a folder at its name), the log starts again
+// in place rather than grow.
+bool messLog::rollOver(QFile& file)
+{
+    const QByteArray path = QFile::encodeName(m_fileName);
+    const QByteArray older = path + ".1";
+    if (::rename(path.constData(), older.constData()) != 0) {
+        if (!file.resize(0))
+            return false;
+        file.seek(0);
+        return true;
+    }
+    file.close();
+    return openForLine(file);
 }

@@ -1,5 +1,8 @@
 // Small text-file log: one line per message, prefixed with day, month and
 // time. The file is opened for every line, so it may be rotated at any time.
+// A log that reaches its size bound is rolled over: the file becomes
+// "<name>.1" (replacing the older copy) and a fresh one is started, so that a
+// log written across runs never grows without end.
 // Lines go to a plain file only: anything else standing at the log's path (a
 // link, a pipe, a folder) is moved aside as itself, once a run, and a fresh
 // log started; should that fail, or the path be taken again, the log is off
@@ -29,6 +32,14 @@ enum class TextLogOpen {
 // `line` receives the one console line to give for a MovedAside or Refused
 // outcome.
 TextLogOpen OpenTextLog(const QString& path, QFile& file, bool mayMoveAside, QString* line);
+
+// The size in bytes at which a text log rolls over; one place, so that a
+// test may make it small.
+struct TextLogLimits
+{
+    qint64 rollBytes = 1024 * 1024;
+};
+TextLogLimits& textLogLimits();
 } // namespace fx
 
 class messLog
@@ -50,6 +61,7 @@ public:
 
 private:
     bool openForLine(QFile& file);
+    bool rollOver(QFile& file);
 
     QMutex m_mutex;
     QString m_fileName;

@@ -257,7 +257,7 @@ size_t RemoteSession::serverCount() const
 
 void RemoteSession::connect()
 {
-    m_lastConnect = uint32_t(elapsedSeconds());
+    m_lastConnect = elapsedMs();
     RemoteAddress address;
     try {
         address = nextAddress();

@@ -125,7 +125,9 @@ public:
     void putSocketToSet(FxSocketSet& set, const FxSelectFlags& flags) const;
     FxSelectFlags getResultForSocket(const FxSocketSet& set) const;
 
-    uint32_t lastConnectTime() const { return m_lastConnect; }
+    // When the last connection attempt started: milliseconds on the boot
+    // clock (elapsedMs), 0 before the first.
+    int64_t lastConnectMs() const { return m_lastConnect; }
     size_t serverCount() const;
 
 private:
@@ -133,7 +135,7 @@ private:
     std::vector<IpShuffler> m_servers;
     int m_position;
     bool m_advanced;
-    uint32_t m_lastConnect;
+    int64_t m_lastConnect;
     RemoteAddress m_dialled;
     bool m_hasDialled = false;
     std::shared_ptr<FxClientProxySocket> m_socket;

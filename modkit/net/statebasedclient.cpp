@@ -16,11 +16,6 @@ const unsigned kMinimumCapacity = 2048;
 const unsigned kMaximumCapacity = 131072;
 const unsigned kCapacityStep = 1024;
 
-uint32_t secondsSince(uint32_t stamp)
-{
-    return uint32_t(elapsedSeconds()) - stamp;
-}
-
 // A pause of milliseconds must not jump with the wall clock.
 int64_t steadyMs()
 {
@@ -278,7 +273,7 @@ int64_t StateBasedClient::StateError::localRefusedPauseMs(unsigned firstMs, unsi
 
 void StateBasedClient::StateError::onEnter(State* previous)
 {
-    const uint32_t elapsed = secondsSince(m_owner.lastConnectTime());
+    const int64_t lastConnect = m_owner.lastConnectMs();
     const bool refusedLocally = m_owner.m_lastRefusedLocally;
     m_owner.m_lastRefusedLocally = false;
     m_promptRetryAt = -1;
@@ -297,13 +292,16 @@ void StateBasedClient::StateError::onEnter(State* previous)
             return;
         }
     }
-    if (elapsed >= m_retryDelay) {
+    // The delay runs from the start of the attempt that failed, to the
+    // millisecond: counted in whole seconds, an attempt started late in one
+    // second and failing early in the next would be retried a second early.
+    m_timeout.disable();
+    const int64_t due = lastConnect + int64_t(m_retryDelay) * 1000;
+    if (steadyMs() >= due) {
         onTimeout();
         return;
     }
-    m_timeout.setLength(std::max<uint32_t>(1, m_retryDelay - elapsed));
-    m_timeout.makeTimeStamp();
-    m_timeout.enable();
+    m_promptRetryAt = due;
 }
 
 bool StateBasedClient::StateError::cron()
@@ -325,14 +323,15 @@ int64_t StateBasedClient::StateError::msUntilDue() const
 
 void StateBasedClient::StateError::onTimeout()
 {
-    const uint32_t elapsed = secondsSince(m_owner.lastConnectTime());
-    const uint32_t next = elapsed < m_retryDelay ? m_retryDelay - elapsed : 1;
+    // What is left of the delay since the attempt before this one, or a
+    // second when none is left.
+    const int64_t left = m_owner.lastConnectMs() + int64_t(m_retryDelay) * 1000 - steadyMs();
+    const int64_t next = left > 0 ? left : 1000;
     try {
         m_owner.switchState(m_owner.m_connectingState);
     } catch (const FxQuarneException&) {
-        m_timeout.setLength(std::max<uint32_t>(1, next));
-        m_timeout.makeTimeStamp();
-        m_timeout.enable();
+        m_timeout.disable();
+        m_promptRetryAt = steadyMs() + next;
     }
 }
 

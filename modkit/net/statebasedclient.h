@@ -35,7 +35,7 @@ public:
     void listIps(std::list<std::string>& out);
     bool isUsingFirstServer();
     bool checkFirstServer();
-    uint32_t lastConnectTime() const { return m_session->lastConnectTime(); }
+    int64_t lastConnectMs() const { return m_session->lastConnectMs(); }
 
     const std::shared_ptr<RemoteSession>& session() const { return m_session; }
     QRecursiveMutex& connectionMutex() const { return m_connectionMutex; }

@@ -15,12 +15,12 @@ time_t netNow()
     return wallSeconds();
 }
 
-TimeoutObject::TimeoutObject() : m_length(0), m_stamp(elapsedSeconds()), m_enabled(false), m_oneShot(false)
+TimeoutObject::TimeoutObject() : m_length(0), m_stamp(elapsedMs()), m_enabled(false), m_oneShot(false)
 {
 }
 
 TimeoutObject::TimeoutObject(uint32_t length, bool enabled, bool oneShot)
-    : m_length(length), m_stamp(elapsedSeconds()), m_enabled(enabled && length != 0), m_oneShot(oneShot)
+    : m_length(length), m_stamp(elapsedMs()), m_enabled(enabled && length != 0), m_oneShot(oneShot)
 {
 }
 
@@ -32,15 +32,16 @@ void TimeoutObject::enable()
 
 void TimeoutObject::makeTimeStamp()
 {
-    m_stamp = elapsedSeconds();
+    m_stamp = elapsedMs();
 }
 
 bool TimeoutObject::checkTimeout()
 {
     if (!m_enabled)
         return false;
-    const int64_t now = elapsedSeconds();
-    if (now - int64_t(m_length) < m_stamp)
+    // To the millisecond: whole seconds would let a time-out run out up to a
+    // second early, when it was stamped late in one second.
+    if (elapsedMs() - m_stamp < int64_t(m_length) * 1000)
         return false;
     if (m_oneShot)
         m_enabled = false;
@@ -55,9 +56,7 @@ int64_t TimeoutObject::msUntilDue() const
 {
     if (!m_enabled)
         return kNever;
-    // checkTimeout compares whole seconds: it turns true as the clock enters
-    // the second stamp + length.
-    const int64_t due = (m_stamp + int64_t(m_length)) * 1000;
+    const int64_t due = m_stamp + int64_t(m_length) * 1000;
     const int64_t left = due - elapsedMs();
     return left > 0 ? left : 0;
 }

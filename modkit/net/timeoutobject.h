@@ -1,5 +1,6 @@
-// A time-out in whole seconds measured from a stamp on the boot clock, so
-// that a wall clock set back or forward moves no deadline.
+// A time-out of whole seconds measured to the millisecond from a stamp on
+// the boot clock, so that a wall clock set back or forward moves no deadline
+// and none runs out before its length has passed.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ public:
 
 private:
     uint32_t m_length;
-    int64_t m_stamp; // seconds on the boot clock
+    int64_t m_stamp; // milliseconds on the boot clock
     bool m_enabled;
     bool m_oneShot;
 };

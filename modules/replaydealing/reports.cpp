@@ -212,22 +212,38 @@ PeriodBalances BalancesOfPeriod(const CListOperation& history, double from, doub
     PeriodBalances balances;
     balances.opening = startDeposit;
     // The history is kept in booking order and each row carries the balance
-    // after it: the last row booked on each side of the period's start holds
-    // the balance, whatever its stamp says. A clock set back between two
-    // bookings stamps a later row earlier; the row stamped latest is not the
-    // last booked then.
-    const ReportRow* before = nullptr;
-    const ReportRow* within = nullptr;
+    // after it. A clock set back between two bookings stamps a later row
+    // earlier, so the stamps cannot tell which balance stood when the period
+    // began: the statement opens with the balance just before the first row
+    // booked within it and closes with that of the last one, and so its
+    // running balances follow from its opening. With no row within, the last
+    // row booked with a stamp before the period holds both.
+    const ReportRow* previous = nullptr;
+    const ReportRow* beforeFirst = nullptr;
+    const ReportRow* lastBefore = nullptr;
+    const ReportRow* lastWithin = nullptr;
+    bool anyWithin = false;
     for (const COneReportData& data : history.rows()) {
         const ReportRow& row = data.row();
-        if (row.time < from)
-            before = &row;
-        else if (row.time <= to)
-            within = &row;
+        if (row.time >= from && row.time <= to) {
+            if (!anyWithin)
+                beforeFirst = previous;
+            anyWithin = true;
+            lastWithin = &row;
+        } else if (row.time < from) {
+            lastBefore = &row;
+        }
+        previous = &row;
     }
-    if (before)
-        balances.opening = before->balance;
-    balances.closing = within ? within->balance : balances.opening;
+    if (anyWithin) {
+        if (beforeFirst)
+            balances.opening = beforeFirst->balance;
+        balances.closing = lastWithin->balance;
+        return balances;
+    }
+    if (lastBefore)
+        balances.opening = lastBefore->balance;
+    balances.closing = balances.opening;
     return balances;
 }
 

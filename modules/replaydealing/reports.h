@@ -128,11 +128,13 @@ private:
 
 // The balances a statement for the period from..to (both ends included)
 // opens and closes with, from the balance each history row carries after
-// its operation: the opening one is that of the last row booked with a
-// time before the period (the start deposit when there is none), the
-// closing one that of the last row booked with a time within it (the
-// opening one when there is none). Booking order decides, not the stamps:
-// a clock set back stamps a later booking earlier.
+// its operation: the opening one is that of the row booked just before the
+// first row booked with a time within the period (the start deposit when
+// that row is the first of all), the closing one that of the last row
+// booked with a time within it. With no row within, both are that of the
+// last row booked with a time before the period (the start deposit when
+// there is none). Booking order decides, not the stamps: a clock set back
+// stamps a later booking earlier.
 struct PeriodBalances
 {
     double opening = 0;

@@ -4,9 +4,9 @@
 #include "modkit/settings/safefile.h"
 #include "modules/dealing/banner/bannertexts.h"
 #include "modules/dealing/banner/downloadmanager.h"
+#include "modules/dealing/banner/trylog.h"
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/idsmodule.h"
-#include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/texts/links.h"
 #include "modules/dealing/widgets/guarded.h"
 #include "modules/dealing/wizard/labelaction.h"
@@ -50,7 +50,14 @@ QString quoted(const QString& text)
 
 void trace(const QString& text)
 {
-    dealproto::LogMessage(text);
+    Trace(text);
+}
+
+// What a failed try names: the error and the address without its query,
+// which changes with every try.
+QString failureOf(const QString& what, const QString& url)
+{
+    return what + QLatin1Char(' ') + QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
 }
 
 // A text of a fixed-size record field, read within the field.
@@ -107,6 +114,7 @@ Action::~Action()
     m_view.reset();
     m_picture.reset();
     m_clickManager.reset();
+    TryLog::End();
 }
 
 void Action::InitDownloadManager(Download::CDownloadManager& manager, const mwiProxyState* proxy)
@@ -137,6 +145,8 @@ void Action::startShowBanner(const QString& place, bool real)
           quoted(QString::number(int(real))) + QLatin1Char(')'));
     showDefault();
     m_stopped = false;
+    if (m_cycle.isEmpty())
+        TryLog::Begin();
     m_place = QLatin1Char('/') + place;
     m_account = real ? QStringLiteral("/real") : QStringLiteral("/virtual");
     if (!m_timer->isActive()) {
@@ -148,6 +158,7 @@ void Action::startShowBanner(const QString& place, bool real)
 
 void Action::stopShowBanner()
 {
+    TryLog::Release();
     trace(QStringLiteral("Action::stopShowBanner"));
     m_stopped = true;
     abort();
@@ -168,6 +179,8 @@ void Action::TimerNewRequestDone()
     dealing::Guarded("banner::Action::TimerNewRequestDone", [this] {
         if (m_stopped)
             return;
+        if (m_cycle.isEmpty())
+            TryLog::Begin();
         const float previous = m_event->param.profitLoss;
         if (m_target)
             QCoreApplication::sendEvent(m_target, m_event.get());
@@ -191,6 +204,8 @@ void Action::getNameFile(const QString& address)
 {
     if (m_stopped)
         return;
+    if (m_cycle.isEmpty())
+        TryLog::Begin();
     trace(QStringLiteral("Action::getNameFile(") + quoted(address) + QLatin1Char(')'));
     InDownload(GetUrlByAddress(address).toString());
 }
@@ -301,6 +316,7 @@ void Action::SlotDownloadFinished(const Download::CDownloadManager& downloadMana
         trace(QStringLiteral("Action::SlotDownloadFinished filename: ") + file);
         if (!writePicture(file, downloadManager.GetData(url))) {
             abort();
+            TryLog::Failed(failureOf(QStringLiteral("picture not kept"), url));
             return;
         }
         if (!m_pictures.contains(url))
@@ -339,6 +355,7 @@ void Action::SlotGetClickURLFinished(const Download::CDownloadManager& downloadM
             m_clickManager->ClearUrl(url);
         }
         m_cycle.clear();
+        TryLog::Succeeded();
     });
 }
 
@@ -387,6 +404,7 @@ void Action::SlotError(const Download::CDownloadManager&, const QString& url, QN
         trace(QStringLiteral("Action::SlotError(downloadManager, ") + quoted(url) + QStringLiteral(", ") +
               quoted(QString::number(int(error))) + QLatin1Char(')'));
         abort();
+        TryLog::Failed(failureOf(QStringLiteral("error ") + QString::number(int(error)), url));
     });
 }
 } // namespace banner

@@ -2,7 +2,7 @@
 
 #include "modules/dealing/banner/banner.h"
 #include "modules/dealing/banner/downloadrequest.h"
-#include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/banner/trylog.h"
 
 #include <QUrl>
 
@@ -65,7 +65,7 @@ QString Action::getCode()
 
 QString Action::getStrRequest(float figure, int kind)
 {
-    dealproto::LogMessage(
+    Trace(
         QStringLiteral("Action::getStrRequest(\"%1\", \"%2\")").arg(double(figure), 0, 'g', 6).arg(kind));
     m_code = getCode();
     QString what;
@@ -84,7 +84,7 @@ QString Action::getStrRequest(float figure, int kind)
     }
     const QString query =
         QStringLiteral("?what=") + what + m_place + m_account + QStringLiteral("&clientid=0&n=") + m_code;
-    dealproto::LogMessage(QStringLiteral("Action::getStrRequest result: ") + query);
+    Trace(QStringLiteral("Action::getStrRequest result: ") + query);
     return query;
 }
 

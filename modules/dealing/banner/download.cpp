@@ -1,7 +1,7 @@
 #include "modules/dealing/banner/download.h"
 
 #include "modules/dealing/dealingtimings.h"
-#include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/banner/trylog.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -14,7 +14,7 @@ namespace Download {
 namespace {
 void trace(const QString& text)
 {
-    dealproto::LogMessage(text);
+    banner::Trace(text);
 }
 
 // The first byte a "Content-Range: bytes S-E/T" answer holds, or -1.
@@ -159,7 +159,7 @@ void CDownload::SlotDownloadProgress(qint64 downloadSize, qint64 totalSize)
     const qint64 limit = dealingTimings().downloadBodyLimit;
     const qint64 announced = totalSize < 0 ? -1 : m_startOffset + totalSize;
     if (announced > limit || m_startOffset + downloadSize > limit) {
-        dealproto::LogMessage(
+        trace(
             QStringLiteral("CDownload::SlotDownloadProgress body over %1 bytes: \"%2\"").arg(limit).arg(m_URL));
         fail(QNetworkReply::UnknownContentError, true);
         return;
@@ -192,7 +192,7 @@ void CDownload::fail(QNetworkReply::NetworkError error, bool restart)
 
 void CDownload::SlotError(QNetworkReply::NetworkError error)
 {
-    dealproto::LogMessage(QStringLiteral("CDownload::SlotError(\"%1\")").arg(int(error)));
+    trace(QStringLiteral("CDownload::SlotError(\"%1\")").arg(int(error)));
     emit SignalError(m_URL, error);
     if (!m_aborted)
         m_retry->start(dealingTimings().downloadRetryMs);

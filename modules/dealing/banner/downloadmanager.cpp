@@ -1,7 +1,7 @@
 #include "modules/dealing/banner/downloadmanager.h"
 
 #include "modules/dealing/banner/download.h"
-#include "modules/dealing/protocol/idslog.h"
+#include "modules/dealing/banner/trylog.h"
 
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -48,7 +48,7 @@ CDownload* CDownloadManager::entry(const QString& url) const
 
 void CDownloadManager::Download(const QString& url, bool useProxy, bool useCookie, HeaderCallback callback)
 {
-    dealproto::LogMessage(QStringLiteral("CDownloadManager::Download(") + quoted(url) + QLatin1Char(',') +
+    banner::Trace(QStringLiteral("CDownloadManager::Download(") + quoted(url) + QLatin1Char(',') +
                           quoted(QString::number(int(useProxy))) + QLatin1Char(',') +
                           quoted(QString::number(int(useCookie))) + QLatin1Char(')'));
     CDownload* download = nullptr;
@@ -121,39 +121,39 @@ void CDownloadManager::SetCookie(const QString& url, const CookieList& cookies)
 
 void CDownloadManager::SetProxyHost(const QString& host)
 {
-    dealproto::LogMessage(QStringLiteral("CDownloadManager::SetProxyHost(") + quoted(host) + QLatin1Char(')'));
+    banner::Trace(QStringLiteral("CDownloadManager::SetProxyHost(") + quoted(host) + QLatin1Char(')'));
     m_proxy->setType(QNetworkProxy::HttpProxy);
     m_proxy->setHostName(host);
 }
 
 void CDownloadManager::SetProxyPort(quint16 port)
 {
-    dealproto::LogMessage(QStringLiteral("CDownloadManager::SetProxyPort(") + quoted(QString::number(port)) +
+    banner::Trace(QStringLiteral("CDownloadManager::SetProxyPort(") + quoted(QString::number(port)) +
                           QLatin1Char(')'));
     m_proxy->setPort(port);
 }
 
 void CDownloadManager::SetProxyLogin(const QString& login)
 {
-    dealproto::LogMessage(QStringLiteral("CDownloadManager::SetProxyLogin(") + quoted(login) + QLatin1Char(')'));
+    banner::Trace(QStringLiteral("CDownloadManager::SetProxyLogin(") + quoted(login) + QLatin1Char(')'));
     m_proxy->setUser(login);
 }
 
 void CDownloadManager::SetProxyPassword(const QString& password)
 {
-    dealproto::LogMessage(QStringLiteral("CDownloadManager::SetProxyPassword(\"********\")"));
+    banner::Trace(QStringLiteral("CDownloadManager::SetProxyPassword(\"********\")"));
     m_proxy->setPassword(password);
 }
 
 void CDownloadManager::SlotDownloadFinished(const QString& url)
 {
-    dealproto::LogMessage(QStringLiteral("CDownloadManager::SlotDownloadFinished(") + quoted(url) + QLatin1Char(')'));
+    banner::Trace(QStringLiteral("CDownloadManager::SlotDownloadFinished(") + quoted(url) + QLatin1Char(')'));
     emit SignalDownloadFinished(*this, url);
 }
 
 void CDownloadManager::SlotError(const QString& url, QNetworkReply::NetworkError error)
 {
-    dealproto::LogMessage(QStringLiteral("CDownloadManager::SlotError(") + quoted(url) + QStringLiteral(", ") +
+    banner::Trace(QStringLiteral("CDownloadManager::SlotError(") + quoted(url) + QStringLiteral(", ") +
                           quoted(QString::number(int(error))) + QLatin1Char(')'));
     emit SignalError(*this, url, error);
 }

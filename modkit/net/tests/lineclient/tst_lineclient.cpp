@@ -2,8 +2,11 @@
 
 #include "modkit/clock/deadlineclock.h"
 #include "modkit/net/fxproxytester.h"
+#include "modkit/net/timeoutobject.h"
 #include "modkit/net/workingthread.h"
+#include "modkit/testing/attemptstamps.h"
 
+#include <QTimer>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -299,6 +302,59 @@ private slots:
         QCOMPARE(m_client->getLogicalState(), 1);
     }
 
+    // A retry comes a whole delay after the attempt before it, to the
+    // millisecond. The server closes each connection just after the next
+    // whole second of the library's clock: counted in whole seconds, the
+    // failed attempt would look a second old at once and be repeated well
+    // within its delay.
+    void retryWaitsTheWholeDelay()
+    {
+        netTimings().retryDelay = 1;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                const int toNextSecond = int(1000 - elapsedMs() % 1000);
+                QTimer::singleShot(toNextSecond + 20, Qt::PreciseTimer, socket, [socket] {
+                    socket->abort();
+                    socket->deleteLater();
+                });
+            }
+        });
+        auto* attempts = new fxtest::CAttemptStamps;
+        m_connector.reset(attempts);
+        // The first attempt well inside a second, not at its start.
+        QTRY_VERIFY_WITH_TIMEOUT(elapsedMs() % 1000 >= 300 && elapsedMs() % 1000 < 600, 5000);
+        makeClient(RemoteAddress("127.0.0.1", server.serverPort()));
+        m_thread->startWork();
+        QTRY_VERIFY_WITH_TIMEOUT(attempts->stamps().size() >= 4, 20000);
+        // To the millisecond the clock counts.
+        QVERIFY2(attempts->shortestGap() >= 999, qPrintable(QString::number(attempts->shortestGap())));
+    }
+
+    // A time-out runs out only once its whole length has passed since its
+    // stamp, wherever in a second the stamp fell.
+    void timeOutRunsItsWholeLength_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("phase");
+        QTest::newRow("1 s stamped mid-second") << 1 << 500;
+        QTest::newRow("1 s stamped late in a second") << 1 << 900;
+        QTest::newRow("2 s stamped mid-second") << 2 << 500;
+    }
+    void timeOutRunsItsWholeLength()
+    {
+        QFETCH(int, seconds);
+        QFETCH(int, phase);
+        QTRY_VERIFY_WITH_TIMEOUT(elapsedMs() % 1000 >= phase && elapsedMs() % 1000 < phase + 100, 5000);
+        const qint64 before = elapsedMs();
+        TimeoutObject timeout(unsigned(seconds), true, false);
+        QVERIFY(timeout.msUntilDue() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(timeout.checkTimeout(), 10000);
+        const qint64 ran = elapsedMs() - before;
+        QVERIFY2(ran >= seconds * 1000, qPrintable(QString::number(ran)));
+    }
+
     // Reconnection: the client waits its retry delay, gives up a connect after
     // its time-out, returns to its first server, and every refused answer
     // ends the connection. Time is moved on through the library's clock. A
@@ -363,8 +419,7 @@ private slots:
             clockSkews().wallStep = wallStep;
             QVERIFY(m_passes->runPasses(20));
             QCOMPARE(m_client->currentState(), StatePtr(&m_client->connecting));
-            // The clock counts whole seconds: a margin keeps a second boundary
-            // in real time from firing the time-out early.
+            // Well short of the time-out's length: it has not run out.
             advanceClock(17);
             QVERIFY(m_passes->runPasses(20));
             QCOMPARE(m_client->currentState(), StatePtr(&m_client->connecting));

@@ -248,7 +248,7 @@ private slots:
         session.addServer(RemoteAddress("10.0.0.9", 443));
         QCOMPARE(failureOf([&] { session.connect(); }), QString("connectToServer"));
         QVERIFY(!session.isValid());
-        QVERIFY(session.lastConnectTime() != 0);
+        QVERIFY(session.lastConnectMs() != 0);
     }
 
     void settingsFromMainWindowRecord()

@@ -408,6 +408,67 @@ private slots:
         QCOMPARE(lines("elsewhere/theirs.log"), QStringList{"theirs"});
     }
 
+    void textLogRollsOver_data()
+    {
+        QTest::addColumn<QString>("older"); // what stands at "<name>.1" before
+        QTest::newRow("no older copy") << "";
+        QTest::newRow("an older copy") << "plain";
+        QTest::newRow("a link at the older copy's name") << "link";
+        QTest::newRow("a pipe at the older copy's name") << "pipe";
+        QTest::newRow("a folder at the older copy's name") << "folder";
+    }
+    // A log written for ever stays within its size: at the bound its file
+    // becomes the older copy and a fresh one starts at the same place and
+    // name. Nothing at the older copy's name is followed or waited on.
+    void textLogRollsOver()
+    {
+        QFETCH(QString, older);
+        QVERIFY(QDir().mkdir("temp"));
+        const QString path = "temp/core.log";
+        const QString copy = path + ".1";
+        if (older == "plain")
+            QVERIFY(QFile(copy).open(QIODevice::WriteOnly));
+        if (older == "link")
+            take(copy, Taken::LinkToPlain);
+        if (older == "pipe")
+            take(copy, Taken::Pipe);
+        if (older == "folder")
+            take(copy, Taken::Folder);
+        const qint64 bound = 2000;
+        fx::textLogLimits().rollBytes = bound;
+        messLog log("Core", "./temp/core.log", 3);
+        const QString line = QString(60, QLatin1Char('x'));
+        {
+            PipeWatch watch(copy);
+            for (int i = 0; i < 500; ++i)
+                log.addMessage(QString("%1 %2").arg(i).arg(line), 0);
+            QVERIFY2(!watch.stop(), "the log waited on a pipe");
+        }
+        fx::textLogLimits() = fx::TextLogLimits();
+        // The newest line is in the log, which stays within a line of its bound.
+        const QStringList newest = lines(path);
+        QVERIFY(!newest.isEmpty());
+        QVERIFY(newest.last().endsWith(QString("499 ") + line));
+        QVERIFY2(QFileInfo(path).size() <= bound + 100, qPrintable(QString::number(QFileInfo(path).size())));
+        QCOMPARE(typeOf(path), mode_t(S_IFREG));
+        if (older == "folder") {
+            // No copy can be made there: the log starts afresh in place.
+            QCOMPARE(typeOf(copy), mode_t(S_IFDIR));
+            QVERIFY(QDir(copy).isEmpty());
+        } else {
+            // The older copy holds the lines just before, in one plain file.
+            QCOMPARE(typeOf(copy), mode_t(S_IFREG));
+            const QStringList before = lines(copy);
+            QVERIFY(!before.isEmpty());
+            QVERIFY(QFileInfo(copy).size() <= bound + 100);
+            const int last = before.last().section(' ', 2, 2).toInt();
+            QCOMPARE(newest.first().section(' ', 2, 2).toInt(), last + 1);
+        }
+        if (older == "link")
+            QCOMPARE(lines("elsewhere/theirs.log"), QStringList{"theirs"});
+        QVERIFY(!QFile::exists(path + ".2"));
+    }
+
     void textLogNames()
     {
         messLog defaults;

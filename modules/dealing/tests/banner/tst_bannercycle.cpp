@@ -4,11 +4,13 @@
 // request and the address a click reports; names, targets and pictures the
 // server should not be trusted with; the ticks' queries by the figures;
 // errors and a stop in the middle of a cycle.
+#include "modkit/module/messlog.h"
 #include "modkit/records/corerecords.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/banner/banner.h"
 #include "modules/dealing/banner/downloadmanager.h"
 #include "modules/dealing/dealingtimings.h"
+#include "modules/dealing/tests/common/dealinglog.h"
 #include "modules/dealing/tests/banner/httpfixture.h"
 #include "modules/dealing/wizard/labelaction.h"
 
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -144,7 +147,80 @@ private slots:
         target.reset();
         http.reset();
         dealingTimings() = DealingTimings();
+        fx::textLogLimits() = fx::TextLogLimits();
         env.reset();
+    }
+
+    // No advertising server answers: the banner tries once a minute all
+    // day. The first failed try is in the dealing log; the same failure
+    // again adds nothing, until the failure changes or a try goes through.
+    // The log rolls over at its size, keeping one older copy, so that a
+    // day of tries cannot fill the disk.
+    void failingTryLoggedOnceAndLogBounded()
+    {
+        dealingtest::CDealingLog log;
+        const QString path = QDir::current().filePath(QStringLiteral("dealing.log"));
+        // Both copies, the older first.
+        const auto logged = [&path] {
+            QString text;
+            for (const QString& name : {path + QStringLiteral(".1"), path}) {
+                QFile file(name);
+                if (file.open(QIODevice::ReadOnly))
+                    text += QString::fromUtf8(file.readAll());
+            }
+            return text;
+        };
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+        probe.close();
+        const QString live = http->Url(QStringLiteral("/adview.php"));
+        action->setBaseAddresses(dead + QStringLiteral("/adview.php"), http->Url(QStringLiteral("/adclick.php")));
+        action->startShowBanner(QStringLiteral("Tolmar"), true);
+        QVERIFY(cycleEnds());
+        for (int i = 0; i < 30; ++i) {
+            tick();
+            QVERIFY(cycleEnds());
+        }
+        const QString failedTry =
+            QStringLiteral("Action::SlotError(downloadManager, \"") + dead + QStringLiteral("/adview.php");
+        QCOMPARE(logged().count(failedTry), 1);
+        QCOMPARE(logged().count(QStringLiteral("Action::getNameFile(")), 1);
+
+        // Through again: the try is logged, the repeats counted in one line.
+        action->setBaseAddresses(live, http->Url(QStringLiteral("/adclick.php")));
+        tick();
+        QVERIFY(cycleEnds());
+        QCOMPARE(clicks().size(), 1);
+        QCOMPARE(logged().count(QStringLiteral("Action::getNameFile(")), 2);
+        QCOMPARE(logged().count(QStringLiteral("the failure above came again 30 more times")), 1);
+        // Failing again after a success is news once more, and once.
+        action->setBaseAddresses(dead + QStringLiteral("/adview.php"), http->Url(QStringLiteral("/adclick.php")));
+        for (int i = 0; i < 5; ++i) {
+            tick();
+            QVERIFY(cycleEnds());
+        }
+        QCOMPARE(logged().count(failedTry), 2);
+
+        // A long day of tries that go through: the log keeps its place and
+        // name and stays within its bound, with one older copy beside it.
+        const qint64 bound = 4096;
+        fx::textLogLimits().rollBytes = bound;
+        action->setBaseAddresses(live, http->Url(QStringLiteral("/adclick.php")));
+        for (int i = 0; i < 40; ++i) {
+            tick();
+            QVERIFY(cycleEnds());
+        }
+        QCOMPARE(clicks().size(), 41);
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(QFileInfo(path + QStringLiteral(".1")).isFile());
+        // A line more than the bound at most.
+        QVERIFY2(QFileInfo(path).size() <= bound + 1024, qPrintable(QString::number(QFileInfo(path).size())));
+        QVERIFY2(QFileInfo(path + QStringLiteral(".1")).size() <= bound + 1024,
+                 qPrintable(QString::number(QFileInfo(path + QStringLiteral(".1")).size())));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".2")));
+        // The newest lines are those of the last try.
+        QVERIFY(log.text().contains(QStringLiteral("Action::SlotGetClickURLFinished")));
     }
 
     // The whole cycle: the view request with the view headers, its cookie

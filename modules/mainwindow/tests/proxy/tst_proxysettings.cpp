@@ -19,6 +19,7 @@
 #include "modkit/testing/loopbackpeer.h"
 #include "modkit/testing/mousereach.h"
 #include "modkit/testing/scripteddialogs.h"
+#include "modkit/testing/shownboxes.h"
 #include "modkit/testing/testenvironment.h"
 #include "modkit/testing/fxtestfiles.h"
 
@@ -258,6 +259,7 @@ private slots:
     void wholeFormWithinReach();
     void olderFilesPasswordMovesToTheKeyring();
     void passwordTheKeyringRefusesIsTold();
+    void keyringNoticeReadsWhole();
     void olderFilesPasswordTheKeyringRefusesIsTold();
     void closeWhileModulesAreAsked();
     void closeEndsTheTryUnderWay();
@@ -584,6 +586,32 @@ void TestProxySettings::passwordTheKeyringRefusesIsTold()
     QCOMPARE(form->findChild<QLineEdit*>("LoginProxy")->text(), QString("trader"));
     QVERIFY(form->findChild<QLineEdit*>("PasswordProxy")->text().isEmpty());
     QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+// The notice of a refused password, run as the program runs it (the box
+// shown over the main window, in its own nested loop): every word of it is
+// on the screen, the instruction at its end too.
+void TestProxySettings::keyringNoticeReadsWhole()
+{
+    start();
+    keyringRefuses(true);
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
+    form->findChild<QLineEdit*>("ServerProxy")->setText("127.0.0.1");
+    form->findChild<QLineEdit*>("PortProxy")->setText("8080");
+    form->findChild<QLineEdit*>("PasswordProxy")->setText("n3w-pass");
+    fxtest::CShownBoxes boxes;
+    pressApply(form);
+    QCOMPARE(boxes.shown().size(), 1);
+    const fxtest::CShownBoxes::Shown& box = boxes.shown().first();
+    QCOMPARE("Warning|" + QString(box.text).remove(QChar(0x200B)), PasswordNotKept);
+    QVERIFY(box.laidOut);
+    QVERIFY2(box.screen.contains(box.frame), qPrintable(QString("box %1 wide on a screen %2 wide")
+                                                            .arg(box.frame.width())
+                                                            .arg(box.screen.width())));
+    QVERIFY2(box.cut.isEmpty(), qPrintable("cut: " + box.cut.join(" | ")));
+    QVERIFY(box.lines.join(' ').contains("type it again on the Proxy page."));
 }
 
 // The password an older version left in the file leaves it even when the

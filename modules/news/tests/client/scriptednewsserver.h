@@ -1,10 +1,8 @@
 // A news server on 127.0.0.1 (port chosen by the system) whose answers a test
 // scripts, for what the local game-mode server cannot play: a wrong option
 // list, no greeting, an over-long block, a server that closes. It records
-// every line it receives and when each connection came.
+// every line it receives and how many connections came.
 #pragma once
-
-#include "modkit/net/nettimings.h"
 
 #include <QByteArray>
 #include <QList>
@@ -40,7 +38,6 @@ public:
 
     // Observations
     QList<QByteArray> lines;
-    QList<qint64> connectTimes; // the library's clock at each connection
     int connections = 0;
     int closed = 0;
 
@@ -63,7 +60,6 @@ private slots:
     {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             ++connections;
-            connectTimes << qint64(fx_common::netNow());
             m_sockets << socket;
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRead(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {

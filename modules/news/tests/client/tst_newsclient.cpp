@@ -12,6 +12,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/dealingrecords.h"
 #include "modkit/records/interfacenames.h"
+#include "modkit/testing/attemptstamps.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/news/client/newsclient.h"
@@ -154,7 +155,8 @@ class TestNewsClient : public QObject
 
     std::unique_ptr<fxtest::TestEnvironment> env;
     std::unique_ptr<fx_common::WorkingThread> thread;
-    std::unique_ptr<fx_common::ProxyConnector> proxy;
+    // Stamps each connection attempt on the library's own clock.
+    std::unique_ptr<fxtest::CAttemptStamps> proxy;
     std::unique_ptr<RecordingOwner> ownerHolder;
     std::shared_ptr<NewsClient> client;
     fx_common::WorkingThread* clientThread = nullptr;
@@ -175,7 +177,7 @@ class TestNewsClient : public QObject
             thread = std::make_unique<fx_common::WorkingThread>("Th_newssocket", 250, 100, QThread::NormalPriority);
             clientThread = thread.get();
         }
-        proxy = std::make_unique<fx_common::ProxyConnector>(nullptr);
+        proxy = std::make_unique<fxtest::CAttemptStamps>();
         client = std::make_shared<NewsClient>(*clientThread, *proxy, owner());
         client->session()->setServers(fx_common::RemoteSession::AddressList(servers));
         clientThread->registerClient(client);
@@ -695,8 +697,11 @@ private slots:
         QVERIFY(owner().disconnected.load() >= 1);
         if (fault == "hisn")
             QVERIFY(owner().historyLines().isEmpty());
-        // Attempts start at least the reconnection delay apart.
-        QVERIFY(server.connectTimes[1] - server.connectTimes[0] >= 1);
+        // Attempts start at least the reconnection delay apart, measured when
+        // the client dials, on the clock its delay runs on (to its millisecond).
+        QVERIFY(proxy->stamps().size() >= 2);
+        const qint64 gap = proxy->stamps()[1] - proxy->stamps()[0];
+        QVERIFY2(gap >= 999, qPrintable(QString::number(gap)));
     }
 
     void returnsToTheFirstServer()

@@ -391,10 +391,15 @@ void tst_Reports::periodBalances_data()
     // booked row closes the period although an earlier one is stamped later.
     QTest::newRow("clock set back, everything") << -5.0 << 2.0 << -1 << 4 << 0 << 0.75;
     QTest::newRow("clock set back, everything, grouped") << -5.0 << 2.0 << -1 << 4 << 1 << 0.75;
-    // Set back behind the first deal: the last booked row before the period
-    // opens it although the first deal is stamped later.
-    QTest::newRow("clock set back before the period") << 0.25 << 2.0 << 4 << 3 << 0 << -0.5;
-    QTest::newRow("clock set back before the period, grouped") << 0.25 << 2.0 << 4 << 3 << 1 << -0.5;
+    // Set back behind the first deal: the last booking is stamped before the
+    // period although it came after every row within it. The statement opens
+    // with the balance just before its first booked row, so that its rows'
+    // balances follow from its opening, and the later booking is not in it.
+    QTest::newRow("clock set back before the period") << 0.25 << 2.0 << 0 << 3 << 0 << -0.5;
+    QTest::newRow("clock set back before the period, grouped") << 0.25 << 2.0 << 0 << 3 << 1 << -0.5;
+    // The same with the period's first row the very first booking: it opens
+    // with the start deposit.
+    QTest::newRow("clock set back, period from the first deal") << -0.25 << 2.0 << -1 << 3 << 0 << -0.5;
 }
 
 // A statement for a period opens with the balance the last row before it
