@@ -278,6 +278,15 @@ void CFakeDealer::BookQuoteElsewhere(int instrument, qint64 amount, double rate,
     Send(RoleDealer, 178, ChangeBody(178, instrument, amount, rate, operation));
 }
 
+void CFakeDealer::SendPositions(const std::vector<wire::Position>& positions, int packetType, int role)
+{
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    for (const wire::Position& position : positions)
+        wire::WritePosition(out, packetType, position);
+    Send(role, packetType, bytesOf(body));
+}
+
 QList<Frame> CFakeDealer::FramesOf(int role) const
 {
     QList<Frame> out;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "modules/dealing/protocol/idspacket.h"
+#include "modules/dealing/protocol/wire.h"
 
 #include <QByteArray>
 #include <QList>
@@ -92,6 +93,11 @@ public:
     // given deal operation, which carries no id).
     void BookInstantElsewhere(int instrument, qint64 amount, double rate);
     void BookQuoteElsewhere(int instrument, qint64 amount, double rate, int operation = 174);
+    // The account's book as the dealer holds it now (another terminal on the
+    // account dealt, the dealer set a limit or closed a position itself): a
+    // whole position list of the given list packet on the given connection.
+    void SendPositions(const std::vector<wire::Position>& positions, int packetType = wire::plExQnComm,
+                       int role = RoleDealer);
     // A request id no terminal of this test sends.
     static int ForeignRequestId() { return 900001; }
 
