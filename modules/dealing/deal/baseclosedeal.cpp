@@ -228,7 +228,7 @@ void BaseCloseDeal::TakeListAtOpening()
 void BaseCloseDeal::FollowList()
 {
     try {
-        if (!m_session || m_positionGone || m_selected < 0 || CloseOut())
+        if (!m_session || !isVisible() || m_positionGone || m_selected < 0 || CloseOut())
             return;
         CPositionNlf now;
         if (!GetWorkInstrument(now)) {
@@ -508,6 +508,10 @@ void BaseCloseDeal::SetStateDeal(DealState state)
 {
     if (m_dealState == DS_IDLE && state != DS_IDLE)
         m_focusBeforeWait = focusWidget();
+    // A list that came while a request was out was left for its answer: the
+    // dialog that stays open shows the book as it is then.
+    if (m_dealState != DS_IDLE && state == DS_IDLE)
+        QMetaObject::invokeMethod(this, &BaseCloseDeal::FollowList, Qt::QueuedConnection);
     m_dealState = state;
     switch (state) {
     case DS_IDLE:

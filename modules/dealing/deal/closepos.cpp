@@ -223,6 +223,11 @@ void MyClosePos::BuySellOperation()
 void MyClosePos::StartOperation()
 {
     try {
+        // Nothing left to close: the press says so, whatever else holds.
+        if (m_dealState == DS_IDLE && positionGone()) {
+            RefuseChangedPosition();
+            return;
+        }
         // A click meant for an offer just withdrawn asks for no new price.
         if (m_dealState == DS_IDLE && offerPlaceHeld())
             return;

@@ -432,9 +432,17 @@ void CMyLimitDialog::FollowList()
         const bool takeProfitEdited = sideEdited(0);
         const bool stopLossEdited = sideEdited(1);
         m_positionText->setText(positionLine(now));
-        if (!takeProfitEdited)
+        // A side the list leaves as shown is not touched: the field keeps
+        // its caret and its undo.
+        const auto moved = [this, &now](int kind) {
+            const Shown& shown = m_shownSides[kind];
+            const bool on = kind == 0 ? now.takeProfitFlag != 0 : now.stopLossFlag != 0;
+            const double value = on ? roundFloat(double(kind == 0 ? now.takeProfit : now.stopLoss) / 100.0, 2) : 0;
+            return on != shown.on || std::fabs(value - shown.value) >= 0.005;
+        };
+        if (!takeProfitEdited && moved(0))
             fillSide(0, now);
-        if (!stopLossEdited)
+        if (!stopLossEdited && moved(1))
             fillSide(1, now);
         // Nothing of the trader's in the editors: they show what the press
         // sends. Otherwise the press tells what changed under his edit.

@@ -17,6 +17,7 @@
 #include "modules/dealing/tests/common/userclick.h"
 #include "modules/dealing/tests/instant/instantsession.h"
 #include "modules/dealing/window/widgetidsstandart.h"
+#include "modules/dealing/wizard/fxbuttongroup.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -166,16 +167,16 @@ private slots:
         dealingTimings() = DealingTimings();
     }
 
-    // Bought 5,000; another terminal bought 5,000 more, or reversed to a
-    // short of 10,000. The line follows at once; the first press says what
-    // changed and sends nothing; the next closes the 10,000 now shown.
+    // Bought 50,000; another terminal bought 50,000 more, or reversed to a
+    // short of 100,000. The line follows at once; the first press says what
+    // changed and sends nothing; the next closes the 100,000 now shown.
     void changedPositionIsToldBeforeAnything_data()
     {
         QTest::addColumn<bool>("instant");
         QTest::addColumn<double>("now");
         QTest::addColumn<QString>("line");
-        const QString bought = QStringLiteral("Bought 10,000 EUR vs. USD at the price 1.3456");
-        const QString sold = QStringLiteral("Sold 10,000 EUR vs. USD at the price 1.3456");
+        const QString bought = QStringLiteral("Bought 100,000 EUR vs. USD at the price 1.3456");
+        const QString sold = QStringLiteral("Sold 100,000 EUR vs. USD at the price 1.3456");
         QTest::newRow("instant, added to") << true << 0.1 << bought;
         QTest::newRow("instant, reversed") << true << -0.1 << sold;
         QTest::newRow("request-quote, added to") << false << 0.1 << bought;
@@ -188,7 +189,7 @@ private slots:
         QFETCH(QString, line);
         logIn(instant, 0.05);
         std::unique_ptr<BaseCloseDeal> dialog = open(instant);
-        QCOMPARE(dialog->positionLabel()->text(), QStringLiteral("Bought 5,000 EUR vs. USD at the price 1.3456"));
+        QCOMPARE(dialog->positionLabel()->text(), QStringLiteral("Bought 50,000 EUR vs. USD at the price 1.3456"));
 
         book({held(now)});
         QCOMPARE(dialog->positionLabel()->text(), line);
@@ -198,7 +199,7 @@ private slots:
 
         press(*dialog);
         QCOMPARE(notices.size(), 1);
-        QVERIFY2(notices.first().contains(QStringLiteral("it was \"Bought 5,000 EUR vs. USD at the price 1.3456\"")),
+        QVERIFY2(notices.first().contains(QStringLiteral("it was \"Bought 50,000 EUR vs. USD at the price 1.3456\"")),
                  qPrintable(notices.first()));
         QVERIFY2(notices.first().contains(QStringLiteral("it is now \"") + line + QLatin1Char('"')),
                  qPrintable(notices.first()));
@@ -214,7 +215,11 @@ private slots:
             QCOMPARE(lastInstantAmount(), -int64_t(now * 1000000.0));
         } else {
             QTRY_COMPARE(sent(146), 1);
-            const QByteArray body = s->bodiesOf(146).first();
+            QByteArray body;
+            for (const QByteArray& b : s->bodiesOf(146))
+                if (!b.isEmpty() && uchar(b[0]) == Eur)
+                    body = b;
+            QCOMPARE(body.size(), 21);
             float lots = 0;
             std::memcpy(&lots, body.constData() + 1, sizeof lots);
             QCOMPARE(lots, float(-now * 100.0));
@@ -235,7 +240,7 @@ private slots:
     }
 
     // The request-quote close with the dealer's offer on screen: the offer
-    // priced 5,000; the position is now 10,000. The offer is withdrawn (the
+    // priced 50,000; the position is now 100,000. The offer is withdrawn (the
     // dealer told), a press on its place sends no close.
     void offerForTheOldPositionIsWithdrawn()
     {
@@ -337,7 +342,7 @@ private slots:
         dialog->ShowDialog();
         quote(1.3461f);
         QVERIFY(!dialog->positionGone());
-        QCOMPARE(dialog->positionLabel()->text(), QStringLiteral("Bought 10,000 EUR vs. USD at the price 1.3456"));
+        QCOMPARE(dialog->positionLabel()->text(), QStringLiteral("Bought 100,000 EUR vs. USD at the price 1.3456"));
         QCOMPARE(dialog->cancelButton()->text(), QStringLiteral("Cancel"));
         QVERIFY(dialog->operationButton()->isVisible());
         press(*dialog);

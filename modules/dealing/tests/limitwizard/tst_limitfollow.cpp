@@ -204,8 +204,8 @@ private slots:
             << 0.2 << 60.0 << 0.0 << QStringLiteral("the take-profit was $50.00 and is now $60.00");
         QTest::newRow("position added to")
             << 0.3 << 50.0 << 0.0
-            << QStringLiteral("the position was \"Bought 20,000 EUR vs. USD at the price 1.3456\" and is now "
-                              "\"Bought 30,000 EUR vs. USD at the price 1.3456\"");
+            << QStringLiteral("the position was \"Bought 200,000 EUR vs. USD at the price 1.3456\" and is now "
+                              "\"Bought 300,000 EUR vs. USD at the price 1.3456\"");
     }
     void changeUnderAnEditIsRefused()
     {
