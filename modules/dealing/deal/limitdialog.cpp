@@ -247,7 +247,9 @@ void CMyLimitDialog::languageChange()
     m_stopLossLink->setText(dealing::Text("EX0227", "(See Trading Rules)"));
     m_processing->setText(dealing::Text("EX0198", "Processing..."));
     m_confirm->setText(dealing::Text("EX0231", "YES, change limits"));
-    m_cancel->setText(dealing::Text("EX0232", "Cancel"));
+    m_cancel->setText(m_positionGone ? dealing::Text("EXQ002", "Close") : dealing::Text("EX0232", "Cancel"));
+    if (m_positionGone)
+        m_positionText->setText(dealing::Text("EXQ001", "This position is no longer open"));
     const int w = QFontMetrics(m_resultCaption->font()).horizontalAdvance(m_resultCaption->text());
     m_resultCaption->setGeometry(10, 77, w + 5, 30);
     m_result->setGeometry(w + 35, 76, 116, 30);
