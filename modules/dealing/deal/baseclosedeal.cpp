@@ -136,6 +136,7 @@ BaseCloseDeal::BaseCloseDeal(CIdsObject* session, const CPositionNlf* position, 
     resize(QSize(370, 270).expandedTo(minimumSizeHint()));
     languageChange();
     createListPosition(position);
+    GetWorkInstrument(m_pressBase);
 
     m_delayTimer = new QTimer(this);
     m_delayTimer->setSingleShot(true);
@@ -167,13 +168,27 @@ void BaseCloseDeal::createListPosition(const CPositionNlf* position)
             break;
         m_instrumentIds.push_back(p.instrumentId);
         if ((position && position->instrumentId == p.instrumentId) || i == 0) {
-            QString text;
-            m_positionText->setText(createOpertionStr(text, instrument, p, dealing::Text("EX0202", "Bought"),
-                                                      dealing::Text("EX0203", "Sold"), dealing::Text("EX0204", "vs."),
-                                                      dealing::Text("EX0205", "at the price")));
+            showPositionLine(p);
             m_selected = int(i);
         }
     }
+}
+
+QString BaseCloseDeal::PositionLine(const CPositionNlf& position) const
+{
+    QString text;
+    const CInstrument* instrument =
+        m_session ? m_session->Instruments()->getInstrumentForId(position.instrumentId) : nullptr;
+    if (!instrument)
+        return text;
+    return createOpertionStr(text, instrument, position, dealing::Text("EX0202", "Bought"),
+                             dealing::Text("EX0203", "Sold"), dealing::Text("EX0204", "vs."),
+                             dealing::Text("EX0205", "at the price"));
+}
+
+void BaseCloseDeal::showPositionLine(const CPositionNlf& position)
+{
+    m_positionText->setText(PositionLine(position));
 }
 
 void BaseCloseDeal::SetPositionData(const CPositionNlf* position)
@@ -181,10 +196,95 @@ void BaseCloseDeal::SetPositionData(const CPositionNlf* position)
     if (!m_session || m_session->getDataPos().live().empty())
         return;
     createListPosition(position);
+    TakeListAtOpening();
     if (position && position->instrument) {
         float result = 0;
         ChangeQuoteRes(nullptr, result);
     }
+}
+
+void BaseCloseDeal::TakeListAtOpening()
+{
+    if (m_positionGone) {
+        m_positionGone = false;
+        m_resultCaption->show();
+        m_resultAmount->show();
+        m_operationButton->setEnabled(true);
+        m_operationButton->show();
+        m_cancelButton->setText(dealing::Text("EX0212", "Cancel"));
+        ShowLiveControls(true);
+    }
+    CPositionNlf now;
+    if (m_selected < 0 || !GetWorkInstrument(now))
+        createListPosition(nullptr);
+    if (GetWorkInstrument(now)) {
+        showPositionLine(now);
+        m_pressBase = now;
+    } else {
+        m_pressBase = CPositionNlf();
+    }
+}
+
+void BaseCloseDeal::FollowList()
+{
+    try {
+        if (!m_session || !isVisible() || m_positionGone || m_selected < 0 || CloseOut())
+            return;
+        CPositionNlf now;
+        if (!GetWorkInstrument(now)) {
+            PositionFollowed(nullptr);
+            ShowPositionGone();
+            return;
+        }
+        showPositionLine(now);
+        PositionFollowed(&now);
+    } catch (...) {
+        logThrow("FollowList");
+    }
+}
+
+void BaseCloseDeal::ShowPositionGone()
+{
+    m_positionGone = true;
+    m_positionText->setText(dealing::Text("EXQ001", "This position is no longer open"));
+    m_resultCaption->hide();
+    m_resultAmount->hide();
+    ShowPayback(QString());
+    m_operationButton->setEnabled(false);
+    m_operationButton->hide();
+    ShowLiveControls(false);
+    m_cancelButton->setEnabled(true);
+    m_cancelButton->setText(dealing::Text("EXQ002", "Close"));
+    m_cancelButton->setFocus();
+}
+
+bool BaseCloseDeal::RefuseChangedPosition()
+{
+    const QString title = windowTitle();
+    if (!m_positionGone) {
+        CPositionNlf now;
+        if (GetWorkInstrument(now)) {
+            if (now.instrumentId == m_pressBase.instrumentId && now.amount == m_pressBase.amount)
+                return false;
+            const QString was = PositionLine(m_pressBase);
+            const QString is = PositionLine(now);
+            m_pressBase = now;
+            showPositionLine(now);
+            PositionFollowed(&now);
+            dealing::TellOwnNotice(m_session, this, title,
+                                   dealing::Text("EXQ003",
+                                                 "This position has changed since the window showed it: it was "
+                                                 "\"%1\", it is now \"%2\". Nothing was sent. Press again to close "
+                                                 "the position as it is now.")
+                                       .arg(was, is));
+            return true;
+        }
+        PositionFollowed(nullptr);
+        ShowPositionGone();
+    }
+    dealing::TellOwnNotice(m_session, this, title,
+                           dealing::Text("EXQ004", "This position is no longer open: nothing was sent."));
+    return true;
 }
 
 void BaseCloseDeal::UpdateByUserInfo()
@@ -408,6 +508,10 @@ void BaseCloseDeal::SetStateDeal(DealState state)
 {
     if (m_dealState == DS_IDLE && state != DS_IDLE)
         m_focusBeforeWait = focusWidget();
+    // A list that came while a request was out was left for its answer: the
+    // dialog that stays open shows the book as it is then.
+    if (m_dealState != DS_IDLE && state == DS_IDLE)
+        QMetaObject::invokeMethod(this, &BaseCloseDeal::FollowList, Qt::QueuedConnection);
     m_dealState = state;
     switch (state) {
     case DS_IDLE:
@@ -415,8 +519,9 @@ void BaseCloseDeal::SetStateDeal(DealState state)
         inicTimer();
         m_waitElement->Stop();
         m_cancelButton->setEnabled(true);
-        m_operationButton->setEnabled(true);
-        m_operationButton->show();
+        // A dialog whose position went offers nothing but Close.
+        m_operationButton->setEnabled(!m_positionGone);
+        m_operationButton->setVisible(!m_positionGone);
         m_resultCaption->setText(dealing::Text("EX0207", "Current P/L"));
         setPosResQuote();
         m_noModal.state = CStateNoModalWidget::Free;
@@ -466,6 +571,7 @@ void BaseCloseDeal::connectSession(bool on)
         connect(m_session, &CIdsObject::PositionChange, this, &BaseCloseDeal::MyChangePosition);
         connect(m_session, &CIdsObject::NotWorkingTime, this, &BaseCloseDeal::MessNotWorkingTime);
         connect(m_session, &CIdsObject::ChangeIdsQuote, this, &BaseCloseDeal::ChangeQuote);
+        connect(m_session, &CIdsObject::RebindInstrument, this, &BaseCloseDeal::FollowList);
     } else {
         disconnect(connection, &CConnectSession::DataDisconnect, this, &BaseCloseDeal::DisconnectDlS);
         disconnect(m_session, &CIdsObject::DealerServerIsConnect, this, &BaseCloseDeal::ReInitDeal);
@@ -474,6 +580,7 @@ void BaseCloseDeal::connectSession(bool on)
         disconnect(m_session, &CIdsObject::PositionChange, this, &BaseCloseDeal::MyChangePosition);
         disconnect(m_session, &CIdsObject::NotWorkingTime, this, &BaseCloseDeal::MessNotWorkingTime);
         disconnect(m_session, &CIdsObject::ChangeIdsQuote, this, &BaseCloseDeal::ChangeQuote);
+        disconnect(m_session, &CIdsObject::RebindInstrument, this, &BaseCloseDeal::FollowList);
     }
 }
 
@@ -617,7 +724,9 @@ void BaseCloseDeal::languageChange()
     m_heading->setText(dealing::Text("EX0201", "Select position to close"));
     m_resultCaption->setText(dealing::Text("EX0207", "Current P/L"));
     setPosResQuote();
-    m_cancelButton->setText(dealing::Text("EX0212", "Cancel"));
+    m_cancelButton->setText(m_positionGone ? dealing::Text("EXQ002", "Close") : dealing::Text("EX0212", "Cancel"));
+    if (m_positionGone)
+        m_positionText->setText(dealing::Text("EXQ001", "This position is no longer open"));
     m_commissionText->clear();
 }
 

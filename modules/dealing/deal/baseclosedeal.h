@@ -85,6 +85,9 @@ public:
     const std::vector<int>& instrumentIds() const { return m_instrumentIds; }
     int selectedIndex() const { return m_selected; }
     const deal_data::CDealData& dealData() const { return m_dealData; }
+    // The position list no longer holds the position this dialog was opened
+    // on: it says so and offers only to close the window.
+    bool positionGone() const { return m_positionGone; }
 
     QLabel* headingLabel() const { return m_heading; }
     QLabel* positionLabel() const { return m_positionText; }
@@ -110,6 +113,8 @@ public slots:
     virtual void TakePrice(CPrice price) = 0;
     void MessNotWorkingTime(const QString& text, int code);
     void ReInitDeal();
+    // A new position list: the dialog shows the position as it is now.
+    void FollowList();
 
 protected:
     // Whether a dealer reconnect while the dialog waits asks again. An
@@ -120,6 +125,26 @@ protected:
     // trading report tells the trader what became of it.
     void ShowLostConnectionForm();
     void computeCloseAmount();
+    // Before a press sends anything: true, with the trader told and nothing
+    // to be sent, when the position is gone or its amount is not the one
+    // the trader last had in front of him at a press (what it was, what it
+    // is now). The next press then closes the position as now shown.
+    bool RefuseChangedPosition();
+    // The position is gone: the dialog says so and offers only Close.
+    void ShowPositionGone();
+    // The position line and the press base as the list holds them now, the
+    // dialog live again; called whenever the dialog is opened.
+    void TakeListAtOpening();
+    // Whether a close of this dialog is out and its answer awaited: a list
+    // that comes meanwhile may be its own outcome.
+    virtual bool CloseOut() const { return m_dealState == DS_PROCESSING; }
+    // The list changed the position the dialog shows (now) or dropped it
+    // (null): the subclass brings what its press would send in line.
+    virtual void PositionFollowed(const CPositionNlf* now) = 0;
+    // The subclass's own controls for a live position, or hidden for a gone one.
+    virtual void ShowLiveControls(bool live) { (void)live; }
+    QString PositionLine(const CPositionNlf& position) const;
+    const CPositionNlf& pressBase() const { return m_pressBase; }
     void customEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -145,5 +170,10 @@ protected:
 private:
     void createListPosition(const CPositionNlf* position);
     void connectSession(bool on);
+    void showPositionLine(const CPositionNlf& position);
     bool m_connected = false;
+    bool m_positionGone = false;
+    // The position as the trader had it at the opening or at the last press
+    // refused for a change.
+    CPositionNlf m_pressBase;
 };

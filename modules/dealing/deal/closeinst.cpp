@@ -145,6 +145,9 @@ bool QuarneCloseInst::GetPrice()
     // trader, told so, chooses to; the dialog may have gone meanwhile.
     if (!m_controller->AskBeforeDealOn(instrument->id(), this) || !isVisible() || m_dealState != DS_IDLE)
         return false;
+    // The list may have changed while the question stood.
+    if (RefuseChangedPosition())
+        return false;
     m_dealData.SetInstr(instrument);
     if (!m_dealData.StartDeal(m_session->GetNextProcessId()))
         return false;
@@ -230,7 +233,8 @@ void QuarneCloseInst::PriceTypeChanged(bool)
 void QuarneCloseInst::StartOperation()
 {
     try {
-        if (m_dealState == DS_IDLE && !dealing::RefuseUnreachable(m_session, this))
+        // What the press would close is the position as shown, or nothing.
+        if (m_dealState == DS_IDLE && !RefuseChangedPosition() && !dealing::RefuseUnreachable(m_session, this))
             GetPrice();
     } catch (...) {
         logThrow("StartOperation");
@@ -406,6 +410,8 @@ void QuarneCloseInst::ShowDialog()
 {
     if (!m_session || m_session->getDataPos().live().empty())
         return;
+    if (!isVisible())
+        TakeListAtOpening();
     connectController(true);
     ReshowCaption();
     CreateTextBackComm(false, 0);
@@ -417,4 +423,25 @@ void QuarneCloseInst::ShowDialog()
     m_operationButton->textAgree = name;
     ChangeDealType(m_session->marketRanges());
     BaseCloseDeal::ShowDialog();
+}
+
+// The button's side and price follow the position as the list holds it.
+void QuarneCloseInst::PositionFollowed(const CPositionNlf* now)
+{
+    if (!now)
+        return;
+    m_workPosition = *now;
+    QString name;
+    getNameOpeartionButton(name);
+    m_operationButton->textAgree = name;
+    float result = 0;
+    ChangeQuoteRes(nullptr, result);
+    PrepareRtForDeal();
+}
+
+void QuarneCloseInst::ShowLiveControls(bool live)
+{
+    m_rangeBox->setVisible(live);
+    if (!live)
+        m_sentPrice->hide();
 }

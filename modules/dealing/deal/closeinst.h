@@ -69,6 +69,10 @@ private slots:
 
 protected:
     bool RequestAgainOnReconnect() const override { return false; }
+    // The instant request is out from the press until its answer.
+    bool CloseOut() const override { return m_dealState != DS_IDLE; }
+    void PositionFollowed(const CPositionNlf* now) override;
+    void ShowLiveControls(bool live) override;
 
 private:
     void connectController(bool on);

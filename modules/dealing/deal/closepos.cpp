@@ -223,19 +223,34 @@ void MyClosePos::BuySellOperation()
 void MyClosePos::StartOperation()
 {
     try {
+        // Nothing left to close: the press says so, whatever else holds.
+        if (m_dealState == DS_IDLE && positionGone()) {
+            RefuseChangedPosition();
+            return;
+        }
         // A click meant for an offer just withdrawn asks for no new price.
         if (m_dealState == DS_IDLE && offerPlaceHeld())
             return;
         if (m_dealState == DS_IDLE) {
-            if (!dealing::RefuseUnreachable(m_session, this))
+            if (!RefuseChangedPosition() && !dealing::RefuseUnreachable(m_session, this))
                 GetPrice();
         } else if (m_dealState == DS_PRICE_OFFERED) {
             // A click after the offer's time would only bring the dealer's
             // refusal.
-            if (m_offerClock && m_offerClock->expired())
+            if (m_offerClock && m_offerClock->expired()) {
                 offerRanOut();
-            else if (!dealing::RefuseUnreachable(m_session, this))
-                BuySellOperation();
+            } else {
+                // The offer prices the position as it was asked for: a close
+                // of another one is never sent at it.
+                CPositionNlf now;
+                if (!GetWorkInstrument(now) || now.amount != m_workPosition.amount ||
+                    now.amount != pressBase().amount) {
+                    withdrawPrice();
+                    RefuseChangedPosition();
+                } else if (!dealing::RefuseUnreachable(m_session, this)) {
+                    BuySellOperation();
+                }
+            }
         }
     } catch (...) {
         logThrow("StartOperation");
@@ -404,6 +419,8 @@ void MyClosePos::ShowDialog()
 {
     if (!m_session || m_session->getDataPos().live().empty())
         return;
+    if (!isVisible())
+        TakeListAtOpening();
     connect(m_session, &CIdsObject::ServerReject, this, &MyClosePos::MyPositionReject, Qt::UniqueConnection);
     hideReject();
     ReshowCaption();
@@ -417,4 +434,45 @@ void MyClosePos::languageChange()
     BaseCloseDeal::languageChange();
     if (m_status)
         m_status->setText(dealing::Text("EX0214", "Waiting for price..."));
+}
+
+void MyClosePos::withdrawPrice()
+{
+    if (m_dealState != DS_WAIT_PRICE && m_dealState != DS_PRICE_OFFERED)
+        return;
+    if (m_session)
+        m_session->setCancelOperation();
+    // The button returns under the pointer of a trader who may be clicking
+    // at the offer: it asks for no price at once.
+    if (m_dealState == DS_PRICE_OFFERED && m_offerClock)
+        m_offerClock->hold();
+    SetStateDeal(DS_IDLE);
+    CreateTextBackComm(false, 0);
+}
+
+void MyClosePos::PositionFollowed(const CPositionNlf* now)
+{
+    if (m_dealState != DS_WAIT_PRICE && m_dealState != DS_PRICE_OFFERED) {
+        float result = 0;
+        ChangeQuoteRes(nullptr, result);
+        return;
+    }
+    // Still the position the price was asked for: the offer stands.
+    if (now && now->amount == m_workPosition.amount)
+        return;
+    withdrawPrice();
+    if (!now)
+        return;
+    m_rejectText->setText(
+        dealing::Text("EXQ005", "The position has changed: the price for it was withdrawn. Nothing was sent."));
+    m_rejectText->show();
+    m_rejectPicture->show();
+}
+
+void MyClosePos::ShowLiveControls(bool live)
+{
+    if (live)
+        return;
+    m_status->hide();
+    hideReject();
 }

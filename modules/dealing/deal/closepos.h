@@ -44,7 +44,14 @@ public slots:
     void MyChangePosition(CChangePosNlf sChangePos) override;
     void TakePrice(CPrice sPrice) override;
 
+protected:
+    void PositionFollowed(const CPositionNlf* now) override;
+    void ShowLiveControls(bool live) override;
+
 private:
+    // The price asked or offered is for another position than the list's:
+    // it is withdrawn, and the dealer told, before anything is sent.
+    void withdrawPrice();
     void hideReject();
     void showTimeLeft(int seconds);
     // The offer's time is up: it is withdrawn as an expired one.

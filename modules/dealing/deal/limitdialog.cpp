@@ -36,10 +36,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -245,7 +247,9 @@ void CMyLimitDialog::languageChange()
     m_stopLossLink->setText(dealing::Text("EX0227", "(See Trading Rules)"));
     m_processing->setText(dealing::Text("EX0198", "Processing..."));
     m_confirm->setText(dealing::Text("EX0231", "YES, change limits"));
-    m_cancel->setText(dealing::Text("EX0232", "Cancel"));
+    m_cancel->setText(m_positionGone ? dealing::Text("EXQ002", "Close") : dealing::Text("EX0232", "Cancel"));
+    if (m_positionGone)
+        m_positionText->setText(dealing::Text("EXQ001", "This position is no longer open"));
     const int w = QFontMetrics(m_resultCaption->font()).horizontalAdvance(m_resultCaption->text());
     m_resultCaption->setGeometry(10, 77, w + 5, 30);
     m_result->setGeometry(w + 35, 76, 116, 30);
@@ -305,10 +309,7 @@ void CMyLimitDialog::createListPosition(const CPositionNlf* position)
         m_listedIds.push_back(q.instrumentId);
         const bool chosen = position && q.instrumentId == position->instrumentId;
         if (chosen || i == 0) {
-            QString text;
-            createOpertionStr(text, instrument, q, dealing::Text("EX0218", "Bought"), dealing::Text("EX0219", "Sold"),
-                              dealing::Text("EX0220", "vs."), dealing::Text("EX0221", "at the price"));
-            m_positionText->setText(text);
+            m_positionText->setText(positionLine(q));
             m_selected = i;
         }
         ++i;
@@ -366,24 +367,139 @@ void CMyLimitDialog::SetLimitValue(const CPositionNlf* p)
         m_takeProfitEditor->setEnabled(false);
         m_stopLossOff->setChecked(true);
         m_stopLossEditor->setEnabled(false);
+        m_shownSides[0] = Shown();
+        m_shownSides[1] = Shown();
         return;
     }
-    if (p->takeProfitFlag) {
-        m_takeProfitEditor->setEnabled(true);
-        m_takeProfitOn->setChecked(true);
-        m_takeProfitEditor->setLimitValue(roundFloat(double(p->takeProfit) / 100.0, 2));
+    fillSide(0, *p);
+    fillSide(1, *p);
+}
+
+void CMyLimitDialog::fillSide(int kind, const CPositionNlf& p)
+{
+    const bool on = kind == 0 ? p.takeProfitFlag != 0 : p.stopLossFlag != 0;
+    CMyLimitWidget* editor = kind == 0 ? m_takeProfitEditor : m_stopLossEditor;
+    Shown& shown = m_shownSides[kind == 0 ? 0 : 1];
+    shown.on = on;
+    shown.value = 0;
+    if (on) {
+        shown.value = roundFloat(double(kind == 0 ? p.takeProfit : p.stopLoss) / 100.0, 2);
+        editor->setEnabled(true);
+        (kind == 0 ? m_takeProfitOn : m_stopLossOn)->setChecked(true);
+        editor->setLimitValue(shown.value);
     } else {
-        m_takeProfitOff->setChecked(true);
-        m_takeProfitEditor->setEnabled(false);
+        (kind == 0 ? m_takeProfitOff : m_stopLossOff)->setChecked(true);
+        editor->setEnabled(false);
     }
-    if (p->stopLossFlag) {
-        m_stopLossOn->setChecked(true);
-        m_stopLossEditor->setEnabled(true);
-        m_stopLossEditor->setLimitValue(roundFloat(double(p->stopLoss) / 100.0, 2));
-    } else {
-        m_stopLossOff->setChecked(true);
-        m_stopLossEditor->setEnabled(false);
+}
+
+bool CMyLimitDialog::sideEdited(int kind) const
+{
+    const Shown& shown = m_shownSides[kind == 0 ? 0 : 1];
+    const bool on = (kind == 0 ? m_takeProfitOn : m_stopLossOn)->isChecked();
+    if (on != shown.on)
+        return true;
+    if (!on)
+        return false;
+    double typed = 0;
+    if (!(kind == 0 ? m_takeProfitEditor : m_stopLossEditor)->readValue(&typed))
+        return true;
+    return std::fabs(typed - shown.value) >= 0.005;
+}
+
+QString CMyLimitDialog::positionLine(const CPositionNlf& position) const
+{
+    QString text;
+    const CInstrument* instrument =
+        m_session ? m_session->Instruments()->getInstrumentForId(position.instrumentId) : nullptr;
+    if (!instrument)
+        return text;
+    return createOpertionStr(text, instrument, position, dealing::Text("EX0218", "Bought"),
+                             dealing::Text("EX0219", "Sold"), dealing::Text("EX0220", "vs."),
+                             dealing::Text("EX0221", "at the price"));
+}
+
+void CMyLimitDialog::FollowList()
+{
+    try {
+        if (!m_session || m_dealState != DS_IDLE || m_positionGone || m_selected < 0 ||
+            size_t(m_selected) >= m_listedIds.size())
+            return;
+        const CPositionNlf* live = livePosition(m_listedIds[size_t(m_selected)]);
+        if (!live) {
+            showPositionGone();
+            return;
+        }
+        const CPositionNlf now = *live;
+        const bool takeProfitEdited = sideEdited(0);
+        const bool stopLossEdited = sideEdited(1);
+        m_positionText->setText(positionLine(now));
+        // A side the list leaves as shown is not touched: the field keeps
+        // its caret and its undo.
+        const auto moved = [this, &now](int kind) {
+            const Shown& shown = m_shownSides[kind];
+            const bool on = kind == 0 ? now.takeProfitFlag != 0 : now.stopLossFlag != 0;
+            const double value = on ? roundFloat(double(kind == 0 ? now.takeProfit : now.stopLoss) / 100.0, 2) : 0;
+            return on != shown.on || std::fabs(value - shown.value) >= 0.005;
+        };
+        if (!takeProfitEdited && moved(0))
+            fillSide(0, now);
+        if (!stopLossEdited && moved(1))
+            fillSide(1, now);
+        // Nothing of the trader's in the editors: they show what the press
+        // sends. Otherwise the press tells what changed under his edit.
+        if (!takeProfitEdited && !stopLossEdited)
+            m_pressBase = now;
+        ChangeStateProfit(0);
+        ChangeQuote(nullptr);
+    } catch (...) {
+        logThrow("FollowList");
     }
+}
+
+void CMyLimitDialog::showPositionGone()
+{
+    m_positionGone = true;
+    m_positionText->setText(dealing::Text("EXQ001", "This position is no longer open"));
+    m_result->setText(QStringLiteral("***"));
+    m_confirm->setEnabled(false);
+    m_confirm->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_takeProfitOff, m_takeProfitOn, m_stopLossOff, m_stopLossOn,
+                                                      m_takeProfitEditor, m_stopLossEditor})
+        w->setEnabled(false);
+    m_cancel->setText(dealing::Text("EXQ002", "Close"));
+    m_cancel->setEnabled(true);
+    m_cancel->setDefault(true);
+    m_cancel->setFocus();
+}
+
+bool CMyLimitDialog::refuseChangedUnderneath(const CPositionNlf& now)
+{
+    const auto limitText = [](bool on, int64_t hundredths) {
+        return on ? moneyOf(float(roundFloat(double(hundredths) / 100.0, 2)))
+                  : dealing::Text("EXQ014", "not set");
+    };
+    QStringList changes;
+    const CPositionNlf& was = m_pressBase;
+    if (now.amount != was.amount)
+        changes << dealing::Text("EXQ011", "the position was \"%1\" and is now \"%2\"")
+                       .arg(positionLine(was), positionLine(now));
+    if (bool(now.takeProfitFlag) != bool(was.takeProfitFlag) ||
+        (now.takeProfitFlag && now.takeProfit != was.takeProfit))
+        changes << dealing::Text("EXQ012", "the take-profit was %1 and is now %2")
+                       .arg(limitText(was.takeProfitFlag, was.takeProfit), limitText(now.takeProfitFlag, now.takeProfit));
+    if (bool(now.stopLossFlag) != bool(was.stopLossFlag) || (now.stopLossFlag && now.stopLoss != was.stopLoss))
+        changes << dealing::Text("EXQ013", "the stop-loss was %1 and is now %2")
+                       .arg(limitText(was.stopLossFlag, was.stopLoss), limitText(now.stopLossFlag, now.stopLoss));
+    if (changes.isEmpty())
+        return false;
+    m_pressBase = now;
+    dealing::TellOwnNotice(m_session, this, windowTitle(),
+                           dealing::Text("EXQ010",
+                                         "This position changed while you edited its limits: %1. Nothing was "
+                                         "sent. Check the limits and press again to send them.")
+                               .arg(changes.join(QStringLiteral("; "))));
+    return true;
 }
 
 void CMyLimitDialog::GetLimitData(const CPositionNlf& p, double& takeProfit, double& stopLoss) const
@@ -405,10 +521,19 @@ void CMyLimitDialog::SetPositionData(const CPositionNlf* position)
     if (!m_session || m_session->getDataPos().live().empty())
         return;
     m_confirm->setFocus();
+    if (m_positionGone) {
+        m_positionGone = false;
+        m_confirm->show();
+        m_cancel->setText(dealing::Text("EX0232", "Cancel"));
+        m_cancel->setDefault(false);
+        m_confirm->setDefault(true);
+        SetStateDeal(m_dealState);
+    }
     createListPosition(position);
     CPositionNlf p;
     if (GetWorkInstrument(p))
         SetLimitValue(&p);
+    m_pressBase = p;
     ChangeStateProfit(0);
     ChangeQuote(nullptr);
     testEnabledProfValue(true);
@@ -532,6 +657,7 @@ void CMyLimitDialog::ChangePosition(int)
         if (!GetWorkInstrument(p))
             return;
         SetLimitValue(&p);
+        m_pressBase = p;
         testEnabledProfValue(true);
         testEnabledLimitValue(true);
         ChangeQuote(nullptr);
@@ -575,9 +701,21 @@ void CMyLimitDialog::WorkOperation()
             return;
         CPositionNlf p;
         const CInstrument* instrument = GetWorkInstrument(p);
-        if (!instrument)
+        if (!instrument) {
+            // A dialog that showed a position never sends nothing silently.
+            if (m_positionGone || m_selected >= 0) {
+                if (!m_positionGone)
+                    showPositionGone();
+                dealing::TellOwnNotice(m_session, this, windowTitle(),
+                                       dealing::Text("EXQ004", "This position is no longer open: nothing was sent."));
+            }
             return;
+        }
         if (refuseUnusableLimits())
+            return;
+        // A limit the dialog did not show is never removed, nor one changed
+        // under the trader's edit replaced unseen.
+        if (refuseChangedUnderneath(p))
             return;
         if (dealing::RefuseUnreachable(m_session, this))
             return;
@@ -652,6 +790,12 @@ void CMyLimitDialog::SetStateDeal(DealState state)
     if (state == DS_IDLE) {
         m_workInstrument = nullptr;
         m_waitElement->Stop();
+        if (m_positionGone) {
+            m_entry.state = CStateNoModalWidget::Free;
+            if (m_session)
+                m_session->SendFreeServer();
+            return;
+        }
         m_confirm->setEnabled(true);
         m_confirm->show();
         m_processing->hide();
@@ -793,6 +937,7 @@ void CMyLimitDialog::connectSession()
     m_connections.push_back(connect(m_session, &CIdsObject::ServerReject, this, &CMyLimitDialog::RejectWork));
     m_connections.push_back(connect(m_session, &CIdsObject::NotWorkingTime, this, &CMyLimitDialog::MessNotWorkingTime));
     m_connections.push_back(connect(m_session, &CIdsObject::ChangeIdsQuote, this, &CMyLimitDialog::ChangeQuote));
+    m_connections.push_back(connect(m_session, &CIdsObject::RebindInstrument, this, &CMyLimitDialog::FollowList));
 }
 
 void CMyLimitDialog::disconnectSession()

@@ -70,6 +70,7 @@ public:
     virtual void languageChange();
 
     const CStateNoModalWidget& registryEntry() const { return m_entry; }
+    bool positionGone() const { return m_positionGone; }
     int dealState() const { return m_dealState; }
     int selectedIndex() const { return m_selected; }
     const std::vector<int>& listedIds() const { return m_listedIds; }
@@ -96,6 +97,9 @@ protected slots:
     void ChangeQuote(const CInstrument* instrument);
     void DisconnectDlS();
     void HelpPressed();
+    // A new position list: the editors the trader has not edited follow the
+    // position's limits, the line its amount.
+    void FollowList();
 
 public slots:
     void CancelOperation();
@@ -135,6 +139,17 @@ private:
     void disconnectSession();
     // The live position on that instrument in the session's list.
     const CPositionNlf* livePosition(int instrumentId) const;
+    // One limit's editor and choice as the position has it (kind 0 the
+    // take-profit, 1 the stop-loss), noted as what the trader was shown.
+    void fillSide(int kind, const CPositionNlf& position);
+    // The trader changed that limit's choice or amount from what was shown.
+    bool sideEdited(int kind) const;
+    // Before a change is sent: true, with the trader told what changed and
+    // nothing sent, when the position or its limits are not what the
+    // trader had in front of him while he edited.
+    bool refuseChangedUnderneath(const CPositionNlf& now);
+    void showPositionGone();
+    QString positionLine(const CPositionNlf& position) const;
 
     CStateNoModalWidget m_entry;
     const CInstrument* m_workInstrument = nullptr;
@@ -151,6 +166,18 @@ private:
     CMyLimitWidget* m_takeProfitEditor = nullptr;
     CMyLimitWidget* m_stopLossEditor = nullptr;
     int m_selected = -1;
+    // What each limit's editor was filled with.
+    struct Shown
+    {
+        bool on = false;
+        double value = 0;
+    };
+    Shown m_shownSides[2];
+    // The position as the trader had it in front of him: at the opening,
+    // after each list while nothing of his is in the editors, and after a
+    // press refused for a change.
+    CPositionNlf m_pressBase;
+    bool m_positionGone = false;
 
     QLabel* m_caption = nullptr;
     QLabel* m_positionText = nullptr;

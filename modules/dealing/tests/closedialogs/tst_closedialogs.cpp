@@ -613,6 +613,10 @@ private slots:
         if (!stillHeld) {
             dealer()->Send(RoleData, 209, positions({}));
             QTRY_VERIFY(session()->getDataPos().live().empty());
+            // The list says at once that there is nothing to close: the
+            // price asked is withdrawn.
+            QVERIFY(dialog.positionGone());
+            QCOMPARE(dialog.dealState(), int(DS_IDLE));
         }
         QSignalSpy dealerUp(session(), SIGNAL(DealerServerIsConnect()));
         dealer()->Close(RoleDealer);
@@ -621,8 +625,9 @@ private slots:
         dealer()->Send(RoleDealer, 192, LoginAnswer(SessionId, 2, 0x20));
         QVERIFY(dealerUp.wait(5000));
         if (!stillHeld) {
-            QVERIFY(!dialog.isVisible());
-            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            // It stays, saying so, with only Close to press.
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(dialog.positionLabel()->text(), QStringLiteral("This position is no longer open"));
             QCOMPARE(dialog.dealState(), int(DS_IDLE));
             QVERIFY(!dialog.noModalEntry().isBusy());
             QCoreApplication::processEvents();

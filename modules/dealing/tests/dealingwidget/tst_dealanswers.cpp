@@ -42,6 +42,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace dealingtest;
@@ -450,18 +451,43 @@ private slots:
         QTRY_COMPARE(s.session()->userInfo().balance, 999990.0);
         QTRY_COMPARE(tableRows(s), rows);
 
-        // The dialog as it was.
+        // The dialog as it was, unless it is the close of the position the
+        // deal changed: that one shows the position as it is now, an offer
+        // priced for the old one is withdrawn, and the first press says
+        // what changed and sends nothing.
         QVERIFY(o.window->isVisible());
-        QCOMPARE(o.state(), state);
-        QCOMPARE(o.buttonText(), button);
-        QCOMPARE(o.cancelEnabled(), cancel);
+        const bool followed = closing && samePair;
+        if (followed) {
+            auto* close = qobject_cast<BaseCloseDeal*>(o.window);
+            QVERIFY(close);
+            QCOMPARE(close->positionLabel()->text(), QStringLiteral("Bought 195,000 EUR vs. USD at the price 1.3456"));
+            QCOMPARE(o.state(), int(DS_IDLE));
+            QVERIFY(waitFor([&] { return close->operationButton()->isEnabled(); }));
+            // The settling marker is a price request of its own.
+            const int asked = s.bodiesOf(146).size() + 1;
+            o.press();
+            QCOMPARE(count(seen, QStringLiteral("CMyFormMessage"), QStringLiteral("has changed")), 1);
+            QVERIFY(settled(s));
+            QCOMPARE(s.bodiesOf(146).size(), asked);
+        } else {
+            QCOMPARE(o.state(), state);
+            QCOMPARE(o.buttonText(), button);
+            QCOMPARE(o.cancelEnabled(), cancel);
+        }
 
         // Its own deal still ends it with its confirmation.
-        if (stage == Idle)
+        if (stage == Idle || followed)
             offer();
         if (stage != Sent) {
             o.press();
             QVERIFY(waitFor([&] { return dealsOut() == 1; }));
+        }
+        if (followed) {
+            // The close of the position as now shown.
+            const QByteArray sent = s.bodiesOf(176).last();
+            float lots = 0;
+            std::memcpy(&lots, sent.constData() + 1, sizeof lots);
+            QCOMPARE(lots, -19.5f);
         }
         s.dealer->Send(RoleDealer, 178, ChangeBody(178, Eur, dialog == QuoteClose ? 0 : 100000, 13456, dealType()));
         QTRY_VERIFY_WITH_TIMEOUT(!o.window->isVisible(), 5000);
