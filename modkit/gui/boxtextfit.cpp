@@ -157,6 +157,8 @@ void CapBoxText(QMessageBox& box)
     }
     int keep = end >= 0 ? end - 1 : text.size();
     keep = qMin(keep, kShownChars - notice.size() - 2);
+    // The box is measured below: with this much text in it, not the whole.
+    label->setText(text.left(keep));
     // A line wider than the box is wrapped into several: the lines shown
     // are counted at the narrowest width the box may lay them out in.
     const QFontMetrics metrics(label->font());
