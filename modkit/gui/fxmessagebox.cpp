@@ -26,6 +26,8 @@ void CFxMessageBox::ResizeWidgets(QMessageBox& box)
     auto* label = box.findChild<QLabel*>("qt_msgbox_label");
     if (!label)
         return;
+    // The widths below are measured on what the box will show.
+    fx::CapBoxText(box);
     static const QRegularExpression breaks("(\n)|(<br>)", QRegularExpression::CaseInsensitiveOption);
     const QString text = label->text();
     const QStringList lines = text.split(breaks, Qt::KeepEmptyParts);

@@ -10,7 +10,10 @@
 
 #include <ctime>
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 messLog::messLog() : m_parentName("NoParent"), m_level(3)
 {
@@ -86,8 +89,12 @@ void messLog::printData(const QString& line)
     QFile file;
     if (!openForLine(file))
         return;
-    if (file.size() >= fx::textLogLimits().rollBytes && !rollOver(file))
-        return;
+    if (file.size() >= fx::textLogLimits().rollBytes) {
+        if (fx::textLogLimits().beforeRoll)
+            fx::textLogLimits().beforeRoll();
+        if (!rollOver(file))
+            return;
+    }
     QTextStream out(&file);
     out << line << '\n';
 }
@@ -159,21 +166,59 @@ bool messLog::openForLine(QFile& file)
     return false;
 }
 
+namespace {
+// The file open on fd is the one the path names (not followed).
+bool pathNamesOpenFile(const QByteArray& path, int fd)
+{
+    struct stat opened;
+    struct stat named;
+    if (::fstat(fd, &opened) != 0 || ::lstat(path.constData(), &named) != 0)
+        return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Holds the other terminals' roll-overs of one log file off until the
+// descriptor is closed.
+void lockFile(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+} // namespace
+
 // Called with the lock held, the full log open as a plain file: it becomes the
 // older copy, replacing the one before (a link or pipe at that name is
 // replaced as itself, never followed), and the line goes to a fresh file.
 // Where the copy cannot be made (a folder at its name), the log starts again
 // in place rather than grow.
+// Another terminal may find the same file full at the same moment: the roll
+// is made under a lock on the file, and only while the path still names the
+// file this one opened. Otherwise the other has rolled it already, and
+// renaming the path again would put its fresh file over the older copy: the
+// line goes to the fresh file instead.
 bool messLog::rollOver(QFile& file)
 {
     const QByteArray path = QFile::encodeName(m_fileName);
     const QByteArray older = path + ".1";
-    if (::rename(path.constData(), older.constData()) != 0) {
-        if (!file.resize(0))
-            return false;
-        file.seek(0);
-        return true;
+    // A few tries: with a tiny bound the fresh file may be full again already.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        lockFile(file.handle());
+        if (!pathNamesOpenFile(path, file.handle())) {
+            file.close();
+            if (!openForLine(file))
+                return false;
+            if (file.size() < fx::textLogLimits().rollBytes)
+                return true;
+            continue;
+        }
+        if (::rename(path.constData(), older.constData()) != 0) {
+            if (!file.resize(0))
+                return false;
+            file.seek(0);
+            return true;
+        }
+        file.close();
+        return openForLine(file);
     }
-    file.close();
-    return openForLine(file);
+    return true;
 }

@@ -12,6 +12,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
+
 class QFile;
 
 typedef int CriticalLevel;
@@ -38,6 +40,9 @@ TextLogOpen OpenTextLog(const QString& path, QFile& file, bool mayMoveAside, QSt
 struct TextLogLimits
 {
     qint64 rollBytes = 1024 * 1024;
+    // Called when a log has found its file full, before it rolls it over;
+    // lets a test bring two writers to that point together.
+    std::function<void()> beforeRoll;
 };
 TextLogLimits& textLogLimits();
 } // namespace fx

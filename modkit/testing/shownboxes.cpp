@@ -126,8 +126,9 @@ void look(QMessageBox& box, CShownBoxes::Shown& seen)
         if (!whole)
             seen.cut << text;
     }
-    // Nothing of a plain text left out of the lines.
-    if (Qt::mightBeRichText(seen.text))
+    // Nothing of a plain text the label shows left out of the lines.
+    const QString labelText = label->text();
+    if (Qt::mightBeRichText(labelText))
         return;
     const auto bare = [](QString text) {
         for (const QChar gap : {QChar(kInvisibleBreak), QChar(QLatin1Char('\n')), QChar(QLatin1Char(' ')),
@@ -135,7 +136,7 @@ void look(QMessageBox& box, CShownBoxes::Shown& seen)
             text.remove(gap);
         return text;
     };
-    if (bare(seen.text) != bare(shownText))
+    if (bare(labelText) != bare(shownText))
         seen.cut << QStringLiteral("<text not laid out whole>");
 }
 } // namespace

@@ -543,8 +543,11 @@ void CGUIListView::resizeRows(int height)
         else
             item->setHeight(i == rows - 1 ? height - each * (rows - 1) - 2 : each);
     }
-    if (overflow != m_rowsOverflow) {
-        m_rowsOverflow = overflow;
+    // The vertical bar shows only when the rows are higher than the view: a
+    // long list in a tall table fits without it and keeps its full width.
+    const bool scrolls = overflow && qint64(rows) * least > maximumViewportSize().height();
+    if (scrolls != m_rowsScroll) {
+        m_rowsScroll = scrolls;
         resizeColumn(width());
     }
     doItemsLayout();
@@ -579,7 +582,7 @@ void CGUIListView::resizeColumn(int width)
     const QMargins margins = contentsMargins();
     int inner = width - 2 * frameWidth() - margins.left() - margins.right();
     // Rows that scroll bring the vertical bar, which takes its width from them.
-    if (m_rowsOverflow)
+    if (m_rowsScroll)
         inner -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
     setColumnWidth(1, inner / 2 - 1);
     setColumnWidth(2, inner / 2 - 1);

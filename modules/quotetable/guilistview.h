@@ -217,9 +217,9 @@ private:
     bool m_showEmptyRow = true;
     static constexpr int RowPadding = 1;
     // The height last shared among the rows (-1: none yet), and whether the
-    // rows took more than it and scroll.
+    // rows are higher than the view and scroll.
     int m_rowsHeight = -1;
-    bool m_rowsOverflow = false;
+    bool m_rowsScroll = false;
     int m_rowCounter = 1;
     bool m_serializing = false;
     // While a load shows and hides its columns: the rows are laid out once, at its end.

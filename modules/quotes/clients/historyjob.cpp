@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -158,10 +159,34 @@ bool oneUnitHist::addOneCandle(const fxtrCandle& candle)
 {
     if (m_candles.size() >= MaxCandles)
         return false;
-    lastTime = candle.time;
-    start = candle.time;
+    // A row older than one already here does not move the job's reach back.
+    if (m_candles.empty() || candle.time >= lastTime) {
+        lastTime = candle.time;
+        start = candle.time;
+    }
     m_candles.push_back(candle);
     return true;
+}
+
+void oneUnitHist::orderByTime()
+{
+    // Servers answer in time order as a rule, but not always: a chart draws
+    // its points in the order they are stored, so they are stored by time.
+    // A bar the answer holds twice is one bar, its later row the newer word
+    // on it; ticks of one second are each a price of their own and all stay,
+    // in the order they came.
+    std::stable_sort(m_candles.begin(), m_candles.end(),
+                     [](const fxtrCandle& a, const fxtrCandle& b) { return a.time < b.time; });
+    if (m_period.isTicks() || m_candles.size() < 2)
+        return;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_candles.size(); ++i) {
+        if (kept > 0 && m_candles[kept - 1].time == m_candles[i].time)
+            m_candles[kept - 1] = m_candles[i];
+        else
+            m_candles[kept++] = m_candles[i];
+    }
+    m_candles.resize(kept);
 }
 
 void oneUnitHist::restart()
@@ -186,6 +211,7 @@ int oneUnitHist::sendDataToDataStore()
 {
     CModule* module = GetModule();
     FX_MESSAGE_CALLBACK send = module ? module->SendCallback() : nullptr;
+    orderByTime();
     const size_t n = m_candles.size();
     std::vector<char> block;
     m_answer.points = nullptr;

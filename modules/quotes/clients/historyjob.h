@@ -64,6 +64,8 @@ public:
 
 private:
     int finishQuery(char* buffer, int size, int written);
+    // The rows by time, each bar's time once.
+    void orderByTime();
 
     char m_name[TextSize] = {};
     char m_quoteType[TextSize] = {};

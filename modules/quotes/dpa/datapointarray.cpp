@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <numeric>
+#include <vector>
 
 namespace {
 int columnSize(int32_t type)
@@ -41,6 +43,38 @@ int32_t readTime(const char* point)
     int32_t t;
     std::memcpy(&t, point, sizeof(t));
     return t;
+}
+
+// A block of points as the array keeps them: by time, and for bars each time
+// once (of two points of one bar, the later in the block is the newer word
+// on it); ticks of one second are all kept, in the block's order. A block
+// already so is used in place; another is put in order in `scratch`.
+const char* inTimeOrder(const char* block, int& n, size_t pointSize, bool ticks, std::vector<char>& scratch)
+{
+    bool ordered = true;
+    for (int i = 1; i < n && ordered; ++i) {
+        const int32_t before = readTime(block + size_t(i - 1) * pointSize);
+        const int32_t t = readTime(block + size_t(i) * pointSize);
+        ordered = ticks ? before <= t : before < t;
+    }
+    if (ordered)
+        return block;
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return readTime(block + size_t(a) * pointSize) < readTime(block + size_t(b) * pointSize);
+    });
+    scratch.resize(size_t(n) * pointSize);
+    int out = 0;
+    for (int i : order) {
+        const char* point = block + size_t(i) * pointSize;
+        if (!ticks && out > 0 && readTime(scratch.data() + size_t(out - 1) * pointSize) == readTime(point))
+            --out;
+        std::memcpy(scratch.data() + size_t(out) * pointSize, point, pointSize);
+        ++out;
+    }
+    n = out;
+    return scratch.data();
 }
 } // namespace
 
@@ -350,10 +384,17 @@ int CDataPointArray::replaceMemo(char* buffer, int bytes, int n)
     return 0;
 }
 
+bool CDataPointArray::holdsTicks() const
+{
+    return m_rec.instrument.period.letter == 'I' && m_rec.instrument.period.count == 0;
+}
+
 int CDataPointArray::changeData(const void* points, int n)
 {
     if (m_source || !points || n <= 0 || m_pointSize <= 0)
         return 1;
+    std::vector<char> ordered;
+    points = inTimeOrder(static_cast<const char*>(points), n, size_t(m_pointSize), holdsTicks(), ordered);
     const size_t bytes = size_t(n) * size_t(m_pointSize);
     char* copy = static_cast<char*>(std::malloc(bytes));
     if (!copy)
@@ -368,8 +409,10 @@ int CDataPointArray::insertDataPoints(const void* block, int n)
         return 1;
     if (m_source || !m_memory || m_pointSize <= 0)
         return 0;
-    const char* in = static_cast<const char*>(block);
     const size_t ps = size_t(m_pointSize);
+    // The merge below takes the block's first and last points for its reach.
+    std::vector<char> ordered;
+    const char* in = inTimeOrder(static_cast<const char*>(block), n, ps, holdsTicks(), ordered);
     const int have = m_rec.pointCount;
     const int64_t room = int64_t(have) + n + DefaultStep;
     char* merged = static_cast<char*>(std::malloc(size_t(room) * ps));

@@ -99,6 +99,8 @@ protected:
     int totalInSource() const;
     void send(int message, FX_LPARAM a, bool gated);
     void refreshView();
+    // Tick points: several may share one second.
+    bool holdsTicks() const;
 
     fxDataPointArray m_rec;
     int m_step = DefaultStep;

@@ -133,7 +133,14 @@ void AbstractTransportClient::pushData(const char* data, int length)
         insertCounted(data, length);
         consumePacket();
     } catch (const ZipExcetion&) {
-        // A broken compressed answer is dropped; the connection goes on.
+        // A broken compressed answer is dropped; the connection goes on. What
+        // was unpacked of it goes too (up to the cap: megabytes, which no
+        // line would ever take), and the packet reads plain lines again.
+        m_packet.initData(0, true);
+        m_packet.clear();
+        m_skippingLine = false;
+        if (m_marker == StreamFound)
+            m_marker = Plain;
     } catch (const ClientBaseException&) {
         // Lines that no state takes grew beyond the cap.
         onError();

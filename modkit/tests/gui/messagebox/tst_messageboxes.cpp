@@ -22,6 +22,8 @@ private slots:
     void everyLineOnScreen_data();
     void everyLineOnScreen();
     void shortLinesKeepTheirBreaks();
+    void longTextCutWithANotice_data();
+    void longTextCutWithANotice();
 };
 
 void tst_messageboxes::everyLineOnScreen_data()
@@ -98,6 +100,66 @@ void tst_messageboxes::shortLinesKeepTheirBreaks()
     QVERIFY2(box.cut.isEmpty(), qPrintable("cut: " + box.cut.join(" | ")));
     QCOMPARE(box.lines, QStringList({"Attention! Realtime quotes will not refresh in offline mode.", "Go offline?"}));
     QCOMPARE(box.text, text);
+}
+
+void tst_messageboxes::longTextCutWithANotice_data()
+{
+    QTest::addColumn<bool>("kitBox");
+    QTest::addColumn<QString>("text");
+    QString words;
+    for (int i = 0; words.size() < 100 * 1024; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    QString lines;
+    for (int i = 0; lines.size() < 100 * 1024; ++i)
+        lines += QStringLiteral("line %1\n").arg(i);
+    const QString run = "The server sent " + QString("A1b2C3d4E5f6G7h8").repeated(100 * 1024 / 16);
+    const QList<QPair<QString, QString>> texts = {
+        {"100 KB of words", words}, {"100 KB of short lines", lines}, {"100 KB without a break", run}};
+    for (const QPair<QString, QString>& text : texts) {
+        QTest::addRow("kit box, %s", qPrintable(text.first)) << true << text.second;
+        QTest::addRow("plain box, %s", qPrintable(text.first)) << false << text.second;
+    }
+}
+
+// A box handed a server's or a file's whole text shows its beginning and
+// says that the rest is not shown; the box stays on the screen, every line
+// of what it shows whole.
+void tst_messageboxes::longTextCutWithANotice()
+{
+    QFETCH(bool, kitBox);
+    QFETCH(QString, text);
+    CShownBoxes boxes;
+    if (kitBox) {
+        CFxMessageBox::warning(nullptr, "Warning", text, QMessageBox::Ok, QMessageBox::Ok);
+    } else {
+        QMessageBox plain(QMessageBox::Warning, "Warning", text, QMessageBox::Ok);
+        fx::Dialogs().execMessageBox(plain);
+    }
+    QCOMPARE(boxes.shown().size(), 1);
+    const CShownBoxes::Shown& box = boxes.shown().first();
+    box.picture.save(QDir(QCoreApplication::applicationDirPath())
+                         .filePath(QString("messagebox-%1.png").arg(QTest::currentDataTag()).replace(' ', '-')));
+    QVERIFY(box.laidOut);
+    QVERIFY2(box.cut.isEmpty(), qPrintable("cut: " + box.cut.join(" | ")));
+    QVERIFY(box.screen.contains(box.frame));
+    const QString notice = "[The message is too long: only its beginning is shown.]";
+    QStringList shown = box.lines;
+    while (!shown.isEmpty() && shown.last().trimmed().isEmpty())
+        shown.removeLast();
+    // The notice stands last, after a blank line; it may wrap.
+    QString last;
+    while (!shown.isEmpty() && !shown.last().trimmed().isEmpty())
+        last.prepend(shown.takeLast());
+    QCOMPARE(last.simplified(), notice);
+    QVERIFY(!shown.isEmpty());
+    // Above the notice, the text's beginning, no letter changed.
+    QString beginning;
+    for (const QString& line : shown)
+        beginning += line;
+    QString bare = QString(text).remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+    beginning.remove(QLatin1Char(' ')).remove(QLatin1Char('\n')).remove(QChar::LineSeparator);
+    QVERIFY(beginning.size() > 50);
+    QVERIFY(bare.startsWith(beginning));
 }
 
 QTEST_MAIN(tst_messageboxes)

@@ -11,6 +11,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
@@ -467,6 +470,52 @@ private slots:
         if (older == "link")
             QCOMPARE(lines("elsewhere/theirs.log"), QStringList{"theirs"});
         QVERIFY(!QFile::exists(path + ".2"));
+    }
+
+    // Two terminals write one log and find it full at the same moment: one
+    // rolls it over, the other sees that and writes to the fresh file. The
+    // older copy is the full log, not the fresh file renamed over it.
+    void twoWritersRollOneLogOnce()
+    {
+        QVERIFY(QDir().mkdir("temp"));
+        const QString path = "temp/core.log";
+        const qint64 bound = 2000;
+        QStringList full;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int i = 0; file.size() < bound; ++i) {
+                full << QString("old line %1").arg(i);
+                file.write((full.last() + '\n').toUtf8());
+                file.flush();
+            }
+        }
+        // Both writers have found the file full before either rolls it.
+        std::mutex mutex;
+        std::condition_variable arrived;
+        int waiting = 0;
+        bool timedOut = false;
+        fx::textLogLimits().rollBytes = bound;
+        fx::textLogLimits().beforeRoll = [&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (waiting >= 2)
+                return;
+            ++waiting;
+            arrived.notify_all();
+            if (!arrived.wait_for(lock, std::chrono::seconds(20), [&] { return waiting >= 2; }))
+                timedOut = true;
+        };
+        messLog first("Core", "./temp/core.log", 3);
+        messLog second("Core", "./temp/core.log", 3);
+        std::thread other([&] { second.printData("from the second"); });
+        first.printData("from the first");
+        other.join();
+        fx::textLogLimits() = fx::TextLogLimits();
+        QVERIFY(!timedOut);
+        QCOMPARE(lines(path + ".1"), full);
+        QStringList fresh = lines(path);
+        fresh.sort();
+        QCOMPARE(fresh, QStringList({"from the first", "from the second"}));
     }
 
     void textLogNames()

@@ -20,12 +20,12 @@ struct Point
 const DATA_POINT_VIEW kColumns[2] = {{DPT_INT32, "TIME"}, {DPT_FLOAT, "VALUE"}};
 void* const kHandle = reinterpret_cast<void*>(0x1234);
 
-coreNameInstrument identity()
+coreNameInstrument identity(int minutes = 1)
 {
     coreNameInstrument out;
     std::memset(&out, 0, sizeof(out));
     out.name[0] = 'E';
-    out.period = {'I', 1, 0};
+    out.period = {'I', minutes, 0};
     return out;
 }
 
@@ -248,6 +248,63 @@ private slots:
         QTEST(valuesOf(array), "values");
         QVERIFY(sink.paired());
         QVERIFY(sink.count(CORE_STOP_WORK) >= 1);
+    }
+
+    // A block from a server need not come in time order: whether it is merged
+    // or replaces the array, the chart reads the points by time, a bar once
+    // (its later row in the block), every tick of a second.
+    void blockOutOfTimeOrder_data()
+    {
+        QTest::addColumn<bool>("ticks");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QVector<int>>("have");
+        QTest::addColumn<QVector<int>>("block");
+        QTest::addColumn<QVector<float>>("blockValues");
+        QTest::addColumn<QVector<int>>("times");
+        QTest::addColumn<QVector<float>>("values");
+        for (const bool replace : {false, true}) {
+            const char* how = replace ? "replacing" : "merged";
+            QTest::addRow("%s: unordered bars", how) << false << replace << QVector<int>{} << QVector<int>{30, 10, 20}
+                                                     << QVector<float>{3, 1, 2} << QVector<int>{10, 20, 30}
+                                                     << QVector<float>{1, 2, 3};
+            QTest::addRow("%s: a bar twice, the later row kept", how)
+                << false << replace << QVector<int>{} << QVector<int>{10, 20, 20, 30} << QVector<float>{1, 2, 5, 3}
+                << QVector<int>{10, 20, 30} << QVector<float>{1, 5, 3};
+            QTest::addRow("%s: a bar twice out of order", how)
+                << false << replace << QVector<int>{} << QVector<int>{20, 10, 20} << QVector<float>{2, 1, 5}
+                << QVector<int>{10, 20} << QVector<float>{1, 5};
+            QTest::addRow("%s: ticks of one second all kept", how)
+                << true << replace << QVector<int>{} << QVector<int>{20, 10, 20, 10} << QVector<float>{1, 2, 3, 4}
+                << QVector<int>{10, 10, 20, 20} << QVector<float>{2, 4, 1, 3};
+        }
+        QTest::newRow("merged: two swapped bars inside the array")
+            << false << false << QVector<int>{10, 20, 30, 40} << QVector<int>{30, 20} << QVector<float>{3, 2}
+            << QVector<int>{10, 20, 30, 40} << QVector<float>{9, 2, 3, 9};
+        QTest::newRow("merged: swapped bars after the array")
+            << false << false << QVector<int>{10, 20} << QVector<int>{40, 30} << QVector<float>{4, 3}
+            << QVector<int>{10, 20, 30, 40} << QVector<float>{9, 9, 3, 4};
+    }
+    void blockOutOfTimeOrder()
+    {
+        QFETCH(bool, ticks);
+        QFETCH(bool, replace);
+        QFETCH(QVector<int>, have);
+        QFETCH(QVector<int>, block);
+        QFETCH(QVector<float>, blockValues);
+        RecordingSink sink;
+        CDataPointArray array(kHandle, identity(ticks ? 0 : 1), kColumns, 2, 300, &sink);
+        array.changeSizeMaxMemo(CDataPointArray::FullLimit);
+        fill(array, have, 9.f);
+        std::vector<Point> in;
+        for (int i = 0; i < block.size(); ++i)
+            in.push_back({block[i], blockValues[i]});
+        if (replace)
+            QCOMPARE(array.changeData(in.data(), int(in.size())), 0);
+        else
+            QCOMPARE(array.insertDataPoints(in.data(), int(in.size())), 0);
+        QTEST(timesOf(array), "times");
+        QTEST(valuesOf(array), "values");
+        QVERIFY(sink.paired());
     }
 
     void mergeRefusesEmptyBlocks()

@@ -92,7 +92,9 @@ private slots:
         core->Answer(FXTR_ANSWER_DATA_REQUEST, [this](void*, FX_WPARAM wparam, FX_LPARAM lparam) {
             const auto* answer = reinterpret_cast<const fxtrAnswerDataRequest*>(lparam);
             answers << qMakePair(reinterpret_cast<void*>(wparam), *answer);
-            points << QByteArray(static_cast<const char*>(answer->points), answer->count * int(sizeof(fxtrCandle)));
+            const bool ticks = answer->instrument.period.letter == 'I' && answer->instrument.period.count == 0;
+            const int size = ticks ? int(sizeof(fxtrTick)) : int(sizeof(fxtrCandle));
+            points << QByteArray(static_cast<const char*>(answer->points), answer->count * size);
             return 0;
         });
         DeliveryObject::getInstance()->m_enabled = true;
@@ -237,6 +239,78 @@ private slots:
         QCOMPARE(server.sockets.size(), 1);
         QCOMPARE(server.received.value(0).count("HIST\r\n"), 1);
         worker.stop();
+    }
+
+    // A server's answer need not come in time order, nor each bar once: the
+    // series gets its bars by time, each once (the later row of a repeated
+    // bar), so that the chart neither draws a bar twice nor out of its place.
+    void answerStoredByTime_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QVector<int>>("minutes");
+        QTest::addColumn<QVector<float>>("closes");
+        const QByteArray a = "EUR M M5 12:05:00 15/12/2026 1.1 1.3 1.0 1.2 10\r\n";
+        const QByteArray b = "EUR M M5 12:10:00 15/12/2026 1.2 1.4 1.1 1.3 11\r\n";
+        const QByteArray c = "EUR M M5 12:15:00 15/12/2026 1.3 1.5 1.2 1.4 12\r\n";
+        const QByteArray bAgain = "EUR M M5 12:10:00 15/12/2026 1.2 1.6 1.1 1.5 13\r\n";
+        QTest::newRow("two bars swapped") << a + c + b << QVector<int>{5, 10, 15} << QVector<float>{1.2f, 1.3f, 1.4f};
+        QTest::newRow("newest first") << c + b + a << QVector<int>{5, 10, 15} << QVector<float>{1.2f, 1.3f, 1.4f};
+        QTest::newRow("a bar twice") << a + b + bAgain + c << QVector<int>{5, 10, 15}
+                                     << QVector<float>{1.2f, 1.5f, 1.4f};
+        QTest::newRow("a bar twice, out of order")
+            << b + c + a + bAgain << QVector<int>{5, 10, 15} << QVector<float>{1.2f, 1.5f, 1.4f};
+    }
+
+    void answerStoredByTime()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QVector<int>, minutes);
+        QFETCH(QVector<float>, closes);
+        LineScriptServer server;
+        QVERIFY(server.listen());
+        server.listLines = "EUR M Euro Middle 5\r\n";
+        server.historyLines = lines;
+        LoopbackSession session(server, quick());
+        HistoryClient client(module, session);
+        client.setCredentials("anonymous", "957");
+        askFiveMinuteCandles(client, 42);
+        ClientWorker worker(client, 10, 10);
+        QTRY_COMPARE(answers.size(), 1);
+        worker.stop();
+        QCOMPARE(answers.first().second.count, minutes.size());
+        const auto* candles = reinterpret_cast<const fxtrCandle*>(points.first().constData());
+        QVector<int> gotMinutes;
+        QVector<float> gotCloses;
+        for (int i = 0; i < answers.first().second.count; ++i) {
+            gotMinutes << (candles[i].time - (kFrom + 2 * 3600)) / 60;
+            gotCloses << candles[i].close;
+        }
+        QCOMPARE(gotMinutes, minutes);
+        QCOMPARE(gotCloses, closes);
+    }
+
+    // Ticks of one second are prices of their own: put in time order, each
+    // stays, in the order it came.
+    void tickAnswerInTimeOrderKeepsEveryTick()
+    {
+        const CORE_OBJECT_SYSTEM requester = {&stubHandle, &series};
+        oneUnitHist job(requester, "EUR", "Middle", time_period('I', 0, 0), kFrom, kTo, 0, 0);
+        const float prices[] = {1.4f, 1.1f, 1.2f, 1.5f, 1.3f};
+        const int32_t seconds[] = {2, 1, 1, 2, 1};
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(job.addOneCandle({kFrom + seconds[i], 0, 0, 0, prices[i], float(i)}));
+        job.sendDataToDataStore();
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().second.count, 5);
+        const auto* ticks = reinterpret_cast<const fxtrTick*>(points.first().constData());
+        QVector<int> times;
+        QVector<float> values;
+        for (int i = 0; i < 5; ++i) {
+            times << ticks[i].time - kFrom;
+            values << ticks[i].value;
+        }
+        QCOMPARE(times, QVector<int>({1, 1, 1, 2, 2}));
+        QCOMPARE(values, QVector<float>({1.1f, 1.2f, 1.3f, 1.4f, 1.5f}));
     }
 
     // A line that fails the connection ends the reading of its chunk: the

@@ -533,6 +533,41 @@ private slots:
         QCOMPARE(client.disconnects.load(), 0);
     }
 
+    // A compressed answer that unpacks past the cap fails alone: what was
+    // unpacked of it is dropped with it, and the lines after it, plain or
+    // compressed, are read as ever on the same connection.
+    void compressedAnswerPastTheCapFailsAlone_data()
+    {
+        QTest::addColumn<int>("split");
+        QTest::newRow("one read") << 0;
+        QTest::newRow("the header's start in the read before") << 8;
+    }
+
+    void compressedAnswerPastTheCapFailsAlone()
+    {
+        QFETCH(int, split);
+        const QByteArray bomb = bz2(QByteArray(CZLibPacket::DefaultOutputCap + 1024 * 1024, '0'));
+        QVERIFY(bomb.startsWith("BZh"));
+        RemoteSession session(quick());
+        LineClient client(session);
+        client.onConnected();
+        client.setCompressionMarker(AbstractTransportClient::ScanForStream);
+        const QByteArray bytes = "OK a\r\n" + bomb;
+        if (split > 0)
+            client.pushData(bytes.constData(), split);
+        client.pushData(bytes.constData() + split, bytes.size() - split);
+        QVERIFY2(client.packet().size() <= AbstractTransportClient::MaxLineLength,
+                 QByteArray::number(client.packet().size()).constData());
+        client.pushData("OK b\r\n", 6);
+        QCOMPARE(client.packet().size(), 0);
+        client.setCompressionMarker(AbstractTransportClient::ScanForStream);
+        const QByteArray packed = bz2("EUR M D 00:00:00 27/05/2009 1 2 0.5 1.5 10\r\n.\r\n");
+        client.pushData(packed.constData(), packed.size());
+        QCOMPARE(client.lines(), QList<QByteArray>({"OK a\r\n", "OK b\r\n",
+                                                    "EUR M D 00:00:00 27/05/2009 1 2 0.5 1.5 10\r\n", ".\r\n"}));
+        QCOMPARE(client.disconnects.load(), 0);
+    }
+
     void compressedHistoryWithSplitHeader()
     {
         Peer peer;

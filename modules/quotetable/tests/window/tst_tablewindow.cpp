@@ -434,6 +434,50 @@ private slots:
             QVERIFY2(inkLines(row) >= metrics.capHeight() - 1,
                      qPrintable(row->text(1) + ": " + QString::number(inkLines(row))));
     }
+
+    // The prices give up the scroll bar's width only when the bar shows: a
+    // list longer than the 330 px share that fits a tall table keeps the
+    // table's full width, a list that scrolls lies beside its bar.
+    void listKeepsItsWidthUnlessItScrolls_data()
+    {
+        QTest::addColumn<int>("instruments");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("thirty in a tall table") << 30 << 1000 << false;
+        QTest::newRow("thirty in a short table") << 30 << 400 << true;
+        QTest::newRow("a hundred and twenty in a tall table") << 120 << 1000 << true;
+    }
+
+    void listKeepsItsWidthUnlessItScrolls()
+    {
+        QFETCH(int, instruments);
+        QFETCH(int, height);
+        QFETCH(bool, scrolls);
+        std::vector<qtest::FakeInstrument> list;
+        for (int i = 0; i < instruments; ++i) {
+            const QString base = QStringLiteral("X%1").arg(i, 2, 10, QLatin1Char('0'));
+            list.push_back({base, "Middle", base, "USD", false, 4});
+        }
+        TableFixture f({{reinterpret_cast<void*>(0x9100), "TOLMAR", list}});
+        f.start();
+        CTableWidget* window = f.createWindow(320, height);
+        window->parentWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window->parentWidget()));
+        CGUIListView* grid = window->grid();
+        QCOMPARE(grid->topLevelItemCount(), instruments);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->verticalScrollBar()->isVisible(), scrolls);
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
+        // The two columns fill what the view shows of the width, less the
+        // pixels each keeps (far less than a bar's width), whether or not a
+        // bar takes its share.
+        const int used = grid->columnWidth(1) + grid->columnWidth(2);
+        QVERIFY2(used <= grid->viewport()->width(), qPrintable(QString::number(used)));
+        QVERIFY2(grid->viewport()->width() - used <= 5,
+                 qPrintable(QString("columns %1 of %2").arg(used).arg(grid->viewport()->width())));
+        window->grab().save(QCoreApplication::applicationDirPath() +
+                            QStringLiteral("/tst_tablewindow_width%1-%2.png").arg(instruments).arg(height));
+    }
 };
 
 QTEST_MAIN(TestTableWindow)
