@@ -111,8 +111,14 @@ private:
 
     bool filter(QObject* watched, QEvent* event)
     {
-        if (m_done)
+        // A key the field does not use goes on to its window, as any key
+        // the field leaves does.
+        if (m_done || m_redirecting)
             return false;
+        if (!m_field) {
+            finish();
+            return false;
+        }
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -156,7 +162,9 @@ private:
             QWidget* target = QApplication::focusWidget() && inField(QApplication::focusWidget())
                 ? QApplication::focusWidget()
                 : m_field.data();
+            m_redirecting = true;
             QCoreApplication::sendEvent(target, &copy);
+            m_redirecting = false;
             if (event->type() == QEvent::KeyPress)
                 finish();
             return true;
@@ -168,6 +176,7 @@ private:
 
     QPointer<QWidget> m_field;
     bool m_done = false;
+    bool m_redirecting = false;
 };
 } // namespace
 

@@ -32,6 +32,11 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+// The height of the login controls, Enter and a notice line under it.
+const int LoginControlsHeight = 200;
+} // namespace
+
 static void initLoginPageResources()
 {
     Q_INIT_RESOURCE(dealing);
@@ -178,7 +183,7 @@ void CMyNoWork::InitFormData()
 
     m_loginArea = new QWidget(m_loginBox);
     // Room below Enter for a notice of two lines.
-    m_loginArea->setGeometry(10, 13, 380, 210);
+    m_loginArea->setGeometry(10, 13, 380, LoginControlsHeight + 12);
     m_title = label(m_loginArea, QRect(0, 20, 360, 25), pageFont(12, 12, true));
     m_loginLabel = label(m_loginArea, QRect(0, 70, 120, 20), pageFont(12, 9));
     m_login = new QComboBox(m_loginArea);
@@ -334,7 +339,9 @@ void CMyNoWork::tellUnreachable()
     // One line, or two under Enter when the proxy's name makes it longer.
     const QRect at(0, 180, 380, 18);
     const int needed = std::max(at.height(), m_unreachable->heightForWidth(at.width()));
-    m_unreachable->setGeometry(at.x(), needed > at.height() ? 177 : at.y(), at.width(), needed);
+    const int below = m_enter->geometry().bottom() + 1;
+    const int top = needed > at.height() ? std::max(below, m_loginArea->height() - needed) : at.y();
+    m_unreachable->setGeometry(at.x(), top, at.width(), needed);
 }
 
 // Blanks count: a login made of blanks still enables the button.
@@ -580,7 +587,9 @@ void CMyNoWork::resizeEvent(QResizeEvent* event)
         const int h = event->size().height();
         const int boxWidth = m_loginBox->width();
         m_loginBox->setGeometry(w / 2 - boxWidth / 2, 0, boxWidth, h);
-        m_loginArea->move(m_loginArea->x(), h / 2 - m_loginArea->height() / 2);
+        // Centred on its controls; the room for a second notice line lies
+        // below them.
+        m_loginArea->move(m_loginArea->x(), h / 2 - LoginControlsHeight / 2);
         m_leftBox->setGeometry(0, 0, m_loginBox->x() - 1, h);
         const int rightX = m_loginBox->x() + m_loginBox->width() + 1;
         m_rightBox->setGeometry(rightX, 0, w - m_loginBox->x() - m_loginBox->width() - 1, h);

@@ -765,6 +765,10 @@ private slots:
         QTRY_VERIFY(!runner.shown.isEmpty());
         QTRY_VERIFY(dealing::runningModals().isEmpty());
         QVERIFY(s->bodiesOf(190).isEmpty());
+        // The window below holds its focus in the field, and gives it there
+        // when the window system makes it active again.
+        QVERIFY(focusHeldIn(field));
+        QVERIFY(activeAgain(&dialog));
         QVERIFY2(field->hasFocus(), qPrintable(focusNow()));
         QVERIFY(!edit->hasSelectedText());
         QCOMPARE(edit->cursorPosition(), figureEndOf(field));

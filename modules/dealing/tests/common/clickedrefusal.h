@@ -58,6 +58,21 @@ inline void typeAtOnce(QWidget* window, const QString& keys)
     }
 }
 
+// The control that window gives the focus to when it is active: where the
+// window system's keys go.
+inline bool focusHeldIn(QWidget* field)
+{
+    QWidget* held = field->window()->focusWidget();
+    return held && (held == field || field->isAncestorOf(held));
+}
+
+// The notice closed, the window system makes the window below active again.
+inline bool activeAgain(QWidget* window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
 // Counts the key presses that reach a field (its inner line edit included).
 class CKeysReaching : public QObject
 {

@@ -205,6 +205,10 @@ private slots:
         dealingtest::clickHeldAsTrader(dialog.mainButton());
         QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
         QTRY_VERIFY(dealing::runningModals().isEmpty());
+        // The window below holds its focus in the field, and gives it there
+        // when the window system makes it active again.
+        QVERIFY(dealingtest::focusHeldIn(field));
+        QVERIFY(dealingtest::activeAgain(&dialog));
         QVERIFY2(field->hasFocus(), qPrintable(dealingtest::focusNow()));
         QVERIFY(!edit->hasSelectedText());
         QCOMPARE(edit->cursorPosition(), dealingtest::figureEndOf(field));

@@ -1045,7 +1045,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
         QWidget* field = range ? static_cast<QWidget*>(dialog->rangeSpin()) : dialog->amountBox();
         QLineEdit* edit = lineEditOf(field);
-        enterMoney(field, range ? QStringLiteral("12e3") : QStringLiteral("150000e3"), false);
+        enterMoney(field, range ? QStringLiteral("1e3") : QStringLiteral("150000e3"), false);
         QTRY_VERIFY(field->hasFocus());
         CNestedModalRunner runner;
         QSignalSpy pressed(dialog->mainButton(), &QAbstractButton::clicked);
@@ -1054,12 +1054,17 @@ private slots:
         QTRY_VERIFY(dealing::runningModals().isEmpty());
         QVERIFY(s->bodiesOf(190).isEmpty());
         // Back in the field, at the end of its figure, nothing selected.
+        // The window below holds its focus in the field, and gives it there
+        // when the window system makes it active again.
+        QVERIFY(focusHeldIn(field));
+        // As a window system may leave it: the clicked button its control.
+        if (focusToButton)
+            dialog->mainButton()->setFocus(Qt::ActiveWindowFocusReason);
+        QVERIFY(activeAgain(dialog.get()));
         QVERIFY2(field->hasFocus(), qPrintable(focusNow()));
         QVERIFY(!edit->hasSelectedText());
         const QString before = edit->text();
         QCOMPARE(edit->cursorPosition(), figureEndOf(field));
-        if (focusToButton)
-            dialog->mainButton()->setFocus(Qt::ActiveWindowFocusReason);
         const int clicksBefore = pressed.count();
         CKeysReaching reaching(field);
         typeAtOnce(dialog.get(), keys);

@@ -1182,6 +1182,10 @@ private slots:
         QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
         QTRY_VERIFY(dealing::runningModals().isEmpty());
         QCOMPARE(logged->bodiesOf(177).size(), before);
+        // The window below holds its focus in the field, and gives it there
+        // when the window system makes it active again.
+        QVERIFY(focusHeldIn(field));
+        QVERIFY(activeAgain(dialog.get()));
         QVERIFY2(field->hasFocus(), qPrintable(focusNow()));
         QVERIFY(!field->hasSelectedText());
         QCOMPARE(field->cursorPosition(), field->text().size());

@@ -428,8 +428,15 @@ private slots:
                                      .arg(proxyPort.port()));
         // The whole sentence within the page, clear of Enter.
         QVERIFY(notice->heightForWidth(notice->width()) <= notice->height());
-        QVERIFY(page->loginArea()->rect().contains(notice->geometry()));
-        QVERIFY(!notice->geometry().intersects(page->enterButton()->geometry()));
+        const QString where = QStringLiteral("notice %1,%2 %3x%4 in an area of %5x%6")
+                                  .arg(notice->x())
+                                  .arg(notice->y())
+                                  .arg(notice->width())
+                                  .arg(notice->height())
+                                  .arg(page->loginArea()->width())
+                                  .arg(page->loginArea()->height());
+        QVERIFY2(page->loginArea()->rect().contains(notice->geometry()), qPrintable(where));
+        QVERIFY2(!notice->geometry().intersects(page->enterButton()->geometry()), qPrintable(where));
         QTest::mouseClick(page->enterButton(), Qt::LeftButton);
         QCOMPARE(page->inputState(), int(msanwInput));
     }

@@ -828,6 +828,10 @@ private slots:
         QTRY_COMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
         QTRY_VERIFY(dealing::runningModals().isEmpty());
         QCOMPARE(frame->currentPage(), page);
+        // The window below holds its focus in the field, and gives it there
+        // when the window system makes it active again.
+        QVERIFY(focusHeldIn(field));
+        QVERIFY(activeAgain(frame.get()));
         QVERIFY2(field->hasFocus(), qPrintable(focusNow()));
         QVERIFY(!edit->hasSelectedText());
         QCOMPARE(edit->cursorPosition(), figureEndOf(field));
