@@ -270,7 +270,8 @@ void CMyProxyTest::keepCloseOffButtonsBelow()
             QRect(m_close->mapToGlobal(QPoint(0, 0)), m_close->size()).adjusted(-margin, -margin, margin, margin);
         QRect hit;
         for (QAbstractButton* button : below->findChildren<QAbstractButton*>()) {
-            if (!button->isVisible())
+            // Its own buttons (this window is a child of the page) are not below.
+            if (!button->isVisible() || button->window() != below)
                 continue;
             const QRect rect(button->mapToGlobal(QPoint(0, 0)), button->size());
             if (rect.intersects(close))

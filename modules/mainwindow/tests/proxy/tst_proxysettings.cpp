@@ -1201,7 +1201,8 @@ void TestProxySettings::lateClickOnTheTestsCloseSavesNothing()
             closeAt = close->mapToGlobal(close->rect().center());
             const QRect closeRect(close->mapToGlobal(QPoint(0, 0)), close->size());
             for (QAbstractButton* button : form->window()->findChildren<QAbstractButton*>())
-                if (button->isVisible() && QRect(button->mapToGlobal(QPoint(0, 0)), button->size()).intersects(closeRect))
+                if (button->window() == form->window() && button->isVisible() &&
+                    QRect(button->mapToGlobal(QPoint(0, 0)), button->size()).intersects(closeRect))
                     under << button->objectName() + " " + button->text();
         }
         auto* list = modal->findChild<QTreeWidget*>("Connections");
