@@ -1047,6 +1047,8 @@ private slots:
         QLineEdit* edit = lineEditOf(field);
         enterMoney(field, range ? QStringLiteral("1e3") : QStringLiteral("150000e3"), false);
         QTRY_VERIFY(field->hasFocus());
+        // The caret left inside the figure, as a rewritten figure leaves it.
+        edit->setCursorPosition(0);
         CNestedModalRunner runner;
         QSignalSpy pressed(dialog->mainButton(), &QAbstractButton::clicked);
         clickHeldAsTrader(dialog->mainButton());
