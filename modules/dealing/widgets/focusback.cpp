@@ -1,5 +1,6 @@
 #include "modules/dealing/widgets/focusback.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -94,6 +95,14 @@ private:
         auto* widget = qobject_cast<QWidget*>(watched);
         return widget && widget->window() == m_field->window();
     }
+    // Where a key meant for the field would go astray: a button of its
+    // window (a blank presses it) or the window itself (the key is lost).
+    // Another field the program gave the focus to is left alone.
+    bool astray(QObject* watched) const
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return widget && inWindow(widget) && (widget == m_field->window() || qobject_cast<QAbstractButton*>(widget));
+    }
     // A notice or page runs over the field's window.
     bool covered() const
     {
@@ -133,7 +142,7 @@ private:
                 finish();
                 return false;
             }
-            if (inWindow(watched) && !inField(watched) && !covered()) {
+            if (astray(watched) && !covered()) {
                 m_field->setFocus(Qt::OtherFocusReason);
                 caretToEnd(m_field);
             }
@@ -150,7 +159,7 @@ private:
                     finish();
                 return false;
             }
-            if (!inWindow(watched) || covered())
+            if (!astray(watched) || covered())
                 return false;
             // Meant for the field: a blank must not press the button that
             // has the focus, a digit must not go nowhere.
