@@ -45,6 +45,7 @@ CIdsProperty& CIdsProperty::operator=(const CIdsProperty& other)
     showStateAccount = other.showStateAccount;
     memNumAccount = other.memNumAccount;
     lastLogin = other.lastLogin;
+    lastLoginAt = other.lastLoginAt;
     savePlaceWin = other.savePlaceWin;
     colorProfit = other.colorProfit;
     colorLoss = other.colorLoss;
@@ -64,12 +65,17 @@ void CIdsProperty::ReadData(CXMLWorkData* parent)
     showStateAccount = node->readBool("SHOWSTATEACCOUNT", true);
     memNumAccount = node->readBool("MEMNUMACCOUNT", true);
     if (memNumAccount) {
-        node->readString("LASTLOGIN", QString(), lastLogin);
+        QString login;
+        QString at;
+        node->readString("LASTLOGIN", QString(), login);
+        node->readString("LASTLOGINAT", QString(), at);
+        takeLastLogin(login, at.toLongLong());
         // Reading again must not list the remembered logins twice.
         lastLogins.clear();
         GetListLastLogin(lastLogins);
     } else {
         lastLogin.clear();
+        lastLoginAt = 0;
     }
     savePlaceWin = node->readBool("SAVEPLACEWIN", true);
     colorProfit = node->readInteger("COLORPROFIT", DefaultProfit);
@@ -98,9 +104,12 @@ void CIdsProperty::WriteData(CXMLWorkData* parent)
     node->writeBool("MEMNUMACCOUNT", memNumAccount);
     if (memNumAccount) {
         node->writeString("LASTLOGIN", lastLogin);
+        node->writeString("LASTLOGINAT", QString::number(lastLoginAt));
     } else {
         node->writeString("LASTLOGIN", QString());
+        node->writeString("LASTLOGINAT", QString());
         lastLogin.clear();
+        lastLoginAt = 0;
     }
     node->writeBool("SAVEPLACEWIN", savePlaceWin);
     node->writeInteger("COLORPROFIT", colorProfit);
@@ -111,6 +120,16 @@ void CIdsProperty::WriteData(CXMLWorkData* parent)
     node->writeInteger("MARKETRANGE", marketRange);
     sounds.WriteData(node.get());
     node->writeParameters();
+}
+
+void CIdsProperty::takeLastLogin(const QString& login, qint64 at)
+{
+    // A document written before logins were timed (0) is older than any
+    // timed one; between untimed ones the later read wins, as before.
+    if (at < lastLoginAt)
+        return;
+    lastLogin = login;
+    lastLoginAt = std::max<qint64>(at, 0);
 }
 
 void CIdsProperty::GetListLastLogin(QStringList& list) const

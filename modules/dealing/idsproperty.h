@@ -34,6 +34,12 @@ public:
     bool showStateAccount = true;
     bool memNumAccount = true;
     QString lastLogin;
+    // When lastLogin logged in (milliseconds since the epoch; 0: not known).
+    // The workspace holds the login of its last Exit, the settings document
+    // the login of every successful login: whichever is newer is shown.
+    qint64 lastLoginAt = 0;
+    // Takes login and its time when they are newer than the ones held.
+    void takeLastLogin(const QString& login, qint64 at);
     QStringList lastLogins;
     bool savePlaceWin = true;
     int32_t colorProfit = DefaultProfit;

@@ -151,7 +151,7 @@ void CMyChangeDeposit::StartChangeDepo()
         // dialog end.
         // After a notice that names the field, the trader's next keys mend it.
         if (m_amount->refuseUnusable(m_session, this, dealing::Text("EX0239", "Changing account balance"))) {
-            CFocusBack::giveBack(m_amount);
+            CFocusBack::backToNamed(m_amount);
             return;
         }
         double amount = 0;

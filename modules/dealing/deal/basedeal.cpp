@@ -896,10 +896,17 @@ void BaseDeal::tellLimitRefusal()
         const auto idle = [this] {
             return isVisible() && m_dealState == DS_IDLE && dealing::runningModals().isEmpty();
         };
-        if (idle() && m_tpOn->isChecked())
-            m_tpEditor->tellRefusal(m_session, this, dealing::Text("EX0283", "Take-profit"));
-        if (idle() && m_slOn->isChecked())
-            m_slEditor->tellRefusal(m_session, this, dealing::Text("EX0285", "Stop-loss"));
+        // The trader left a field by a click on a button, or for another
+        // field: after the notice his keys mend the field it named.
+        QWidget* named = nullptr;
+        if (idle() && m_tpOn->isChecked() &&
+            m_tpEditor->tellRefusal(m_session, this, dealing::Text("EX0283", "Take-profit")))
+            named = m_tpEditor->limitEdit();
+        if (idle() && m_slOn->isChecked() &&
+            m_slEditor->tellRefusal(m_session, this, dealing::Text("EX0285", "Stop-loss")))
+            named = m_slEditor->limitEdit();
+        if (named && isVisible() && m_dealState == DS_IDLE)
+            CFocusBack::backToNamed(named);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <BaseDeal::tellLimitRefusal>"), 0);
     }
@@ -1053,7 +1060,10 @@ void BaseDeal::tellAmountChange()
         // a page the press that follows tells.
         if (!isVisible() || !dealing::runningModals().isEmpty())
             return;
-        m_amount->tellUntoldChange(m_session, this);
+        // Told as the trader left the box (a press on a button takes the
+        // focus before the button acts): his next keys mend the amount.
+        if (m_amount->tellUntoldChange(m_session, this) && isVisible() && m_dealState == DS_IDLE)
+            CFocusBack::backToNamed(m_amount);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <BaseDeal::tellAmountChange>"), 0);
     }

@@ -138,7 +138,7 @@ bool QuarneCloseInst::GetPrice()
         return false;
     // What the range box did not take is told before the range is sent.
     if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range"))) {
-        CFocusBack::giveBack(m_rangeSpin);
+        CFocusBack::backToNamed(m_rangeSpin);
         return false;
     }
     // An earlier deal on the pair may still be executed: sent only when the

@@ -761,10 +761,17 @@ void CMyLimitDialog::tellLimitRefusal()
         const auto idle = [this] {
             return isVisible() && m_dealState == DS_IDLE && dealing::runningModals().isEmpty();
         };
-        if (idle() && m_takeProfitOn->isChecked())
-            m_takeProfitEditor->tellRefusal(m_session, this, dealing::Text("EX0283", "Take-profit"));
-        if (idle() && m_stopLossOn->isChecked())
-            m_stopLossEditor->tellRefusal(m_session, this, dealing::Text("EX0285", "Stop-loss"));
+        // The trader left a field by a click on a button, or for another
+        // field: after the notice his keys mend the field it named.
+        QWidget* named = nullptr;
+        if (idle() && m_takeProfitOn->isChecked() &&
+            m_takeProfitEditor->tellRefusal(m_session, this, dealing::Text("EX0283", "Take-profit")))
+            named = m_takeProfitEditor->limitEdit();
+        if (idle() && m_stopLossOn->isChecked() &&
+            m_stopLossEditor->tellRefusal(m_session, this, dealing::Text("EX0285", "Stop-loss")))
+            named = m_stopLossEditor->limitEdit();
+        if (named && isVisible() && m_dealState == DS_IDLE)
+            CFocusBack::backToNamed(named);
     } catch (...) {
         logThrow("tellLimitRefusal");
     }

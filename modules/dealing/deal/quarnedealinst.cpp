@@ -311,7 +311,7 @@ void CMyQuarneDealInst::GetPrice()
         return;
     // What the range box did not take is told before the range is sent.
     if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range"))) {
-        CFocusBack::giveBack(m_rangeSpin);
+        CFocusBack::backToNamed(m_rangeSpin);
         return;
     }
     if (dealing::RefuseUnreachable(m_session, this))

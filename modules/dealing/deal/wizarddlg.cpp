@@ -452,7 +452,11 @@ void CMyWizardDlg::tellAmountChange()
     try {
         if (!isVisible() || currentPage() != AmountPage || !dealing::runningModals().isEmpty())
             return;
-        m_stepTwo->amountBox()->tellUntoldChange(m_session, this);
+        // Told as the trader left the box (a press on Next takes the focus
+        // before it acts): his next keys mend the amount.
+        if (m_stepTwo->amountBox()->tellUntoldChange(m_session, this) && isVisible() &&
+            currentPage() == AmountPage)
+            CFocusBack::backToNamed(m_stepTwo->amountBox());
     } catch (...) {
         logThrow("tellAmountChange");
     }

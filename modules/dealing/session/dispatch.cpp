@@ -219,6 +219,10 @@ void CIdsObject::CreateMessageData(CIdsStreamPacket& packet)
 
 void CIdsObject::closeConnectForServer()
 {
+    // Both connections may carry the close; the first one ends the login.
+    if (m_serverCloseTold)
+        return;
+    m_serverCloseTold = true;
     StopIdsSession(tctServer);
     dealing::ShowSessionWarning(dealing::Text("Tr0174", "The dealing server has closed the session."));
 }

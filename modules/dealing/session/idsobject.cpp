@@ -143,6 +143,7 @@ int CIdsObject::authorization(const char* login, const char* password, TypeIdsOb
         return 0;
     }
     m_connection.SetAddress(*address);
+    m_serverCloseTold = false;
     m_init.Init();
     m_login.clear();
     m_password.clear();

@@ -347,5 +347,8 @@ private:
     // (RebindInstrument): one that came while the initialisation was
     // incomplete waits for it to complete.
     bool m_listUntold = false;
+    // The dealer's close of this login was told: the same close arriving on
+    // the other connection says nothing more.
+    bool m_serverCloseTold = false;
     void tellUntoldList();
 };

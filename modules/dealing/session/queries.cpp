@@ -11,6 +11,8 @@
 #include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/session/sessionwarning.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -134,8 +136,10 @@ void CIdsObject::SetLastLogin(const QString& login)
             buffer[size_t(i)] = cut.at(i).unicode();
         send(host->MainWindowInterface(), MWI_SAVE_LAST_LOGIN, reinterpret_cast<FX_WPARAM>(buffer.data()), 0);
     }
-    if (m_owner && m_settings)
+    if (m_owner && m_settings) {
         m_settings->lastLogin = login;
+        m_settings->lastLoginAt = QDateTime::currentMSecsSinceEpoch();
+    }
 }
 
 void CIdsObject::GetNameUserDepo(QString& text) const

@@ -239,6 +239,7 @@ int CIdsObject::NewAccount(const char* text)
     if (AddressServer* servers = host ? host->VirtualServers() : nullptr)
         m_connection.SetAddress(*servers);
     send(tcData, 67, body.data(), body.wireLength());
+    m_serverCloseTold = false;
     m_connection.setConnectMode(1);
     m_connection.tryDataConnect();
     return 0;

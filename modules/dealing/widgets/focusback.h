@@ -38,6 +38,15 @@ public:
     // its open window): as the trader left it, nothing selected anew.
     static void giveBack(QWidget* control);
 
+    // A notice named field: the focus goes back to it with the caret at the
+    // end of its figure, nothing selected, so that the trader's next keys
+    // add to what it shows whichever road brought the notice (Enter in the
+    // field, a click on a button, leaving the field). Until his next key or
+    // click, the focus that the window hands elsewhere as it becomes active
+    // again (to the clicked button, where a blank would press it) and a key
+    // that reaches another control of the window go to the field.
+    static void backToNamed(QWidget* field);
+
     // A button about to hold still a moment (disabled, so that a click
     // meant for what it showed before does nothing): when it has the focus,
     // holder takes it, as Qt would hand it to the next button (a Cancel

@@ -121,7 +121,7 @@ void AddMoneyDlg::StartAddDepo()
         // dialog end.
         // After a notice that names the field, the trader's next keys mend it.
         if (m_amount->refuseUnusable(m_session.data(), this, dealing::Text("EXM003", "Top-up amount"))) {
-            CFocusBack::giveBack(m_amount);
+            CFocusBack::backToNamed(m_amount);
             return;
         }
         double amount = 0;
@@ -133,7 +133,7 @@ void AddMoneyDlg::StartAddDepo()
             dealing::TellOwnNotice(m_session.data(), this, dealing::Text("EXM003", "Top-up amount"),
                                    dealing::Text("EXM004", "A top-up of 0 changes nothing.") + QLatin1Char(' ') +
                                        dealing::Text("EXL008", "Nothing was sent."));
-            CFocusBack::giveBack(m_amount);
+            CFocusBack::backToNamed(m_amount);
             return;
         }
         if (dealing::RefuseUnreachable(m_session.data(), this) || !m_session || m_state == sdWaiting || m_ending)

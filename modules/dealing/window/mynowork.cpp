@@ -29,6 +29,14 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// The height of the login controls, Enter and a notice line under it.
+const int LoginControlsHeight = 200;
+} // namespace
+
 static void initLoginPageResources()
 {
     Q_INIT_RESOURCE(dealing);
@@ -174,7 +182,8 @@ void CMyNoWork::InitFormData()
     m_loginBox->setAutoFillBackground(true);
 
     m_loginArea = new QWidget(m_loginBox);
-    m_loginArea->setGeometry(10, 13, 380, 200);
+    // Room below Enter for a notice of two lines.
+    m_loginArea->setGeometry(10, 13, 380, LoginControlsHeight + 12);
     m_title = label(m_loginArea, QRect(0, 20, 360, 25), pageFont(12, 12, true));
     m_loginLabel = label(m_loginArea, QRect(0, 70, 120, 20), pageFont(12, 9));
     m_login = new QComboBox(m_loginArea);
@@ -206,6 +215,7 @@ void CMyNoWork::InitFormData()
     QPalette notice = m_unreachable->palette();
     notice.setColor(QPalette::WindowText, QColor(170, 0, 0));
     m_unreachable->setPalette(notice);
+    m_unreachable->setWordWrap(true);
     m_unreachable->hide();
     m_silent = label(m_loginArea, m_unreachable->geometry(), m_unreachable->font());
     m_silent->setObjectName(QStringLiteral("SilentServerNotice"));
@@ -298,11 +308,40 @@ void CMyNoWork::ShowReach()
         return;
     const CConnectSession& pair = m_session->connection();
     const bool reached = pair.ServerIsConnect(tcData) && pair.ServerIsConnect(tcDealer);
+    if (!reached)
+        tellUnreachable();
     m_unreachable->setVisible(!reached);
     // A server that took the connections and leaves the login unanswered
     // (stalled, overloaded, a proxy that accepts for it) is reached but
     // silent: the trader is told that, not left to a spinner.
     m_silent->setVisible(reached);
+}
+
+// Through a proxy, the server may be fine and the proxy the fault: the
+// notice names the proxy the connections go through, as they take it.
+void CMyNoWork::tellUnreachable()
+{
+    mwiProxyState proxy;
+    std::memset(&proxy, 0, sizeof(proxy));
+    if (IDealingHost* host = dealing::Host())
+        host->GetProxyData(proxy);
+    proxy.server[sizeof(proxy.server) - 1] = 0;
+    const QString server = QString::fromLocal8Bit(proxy.server);
+    const bool through = proxy.enabled != 0 && !server.isEmpty();
+    const int port = proxy.port;
+    // Only the address is kept: the decoded secrets leave the stack.
+    std::memset(&proxy, 0, sizeof(proxy));
+    const QString text = through ? dealing::Text("EXC001", "The server cannot be reached through the proxy %1. "
+                                                           "The terminal keeps trying.")
+                                       .arg(server + QLatin1Char(':') + QString::number(port))
+                                 : dealing::Text("EXN001", "The server cannot be reached. The terminal keeps trying.");
+    m_unreachable->setText(text);
+    // One line, or two under Enter when the proxy's name makes it longer.
+    const QRect at(0, 180, 380, 18);
+    const int needed = std::max(at.height(), m_unreachable->heightForWidth(at.width()));
+    const int below = m_enter->geometry().bottom() + 1;
+    const int top = needed > at.height() ? std::max(below, m_loginArea->height() - needed) : at.y();
+    m_unreachable->setGeometry(at.x(), top, at.width(), needed);
 }
 
 // Blanks count: a login made of blanks still enables the button.
@@ -358,8 +397,11 @@ void CMyNoWork::AtOk()
 {
     dealing::Guarded("CMyNoWork::AtOk", [this] {
         // The login as typed; the password is never kept.
-        if (m_remember->isChecked() && m_session)
+        if (m_remember->isChecked() && m_session) {
             m_session->SetLastLogin(m_login->currentText());
+            if (auto* owner = qobject_cast<CWidgetIdsStandart*>(m_session->owner()))
+                owner->saveLastLogin();
+        }
         SetStateInputData(msanwInput);
     });
 }
@@ -545,7 +587,9 @@ void CMyNoWork::resizeEvent(QResizeEvent* event)
         const int h = event->size().height();
         const int boxWidth = m_loginBox->width();
         m_loginBox->setGeometry(w / 2 - boxWidth / 2, 0, boxWidth, h);
-        m_loginArea->move(m_loginArea->x(), h / 2 - m_loginArea->height() / 2);
+        // Centred on its controls; the room for a second notice line lies
+        // below them.
+        m_loginArea->move(m_loginArea->x(), h / 2 - LoginControlsHeight / 2);
         m_leftBox->setGeometry(0, 0, m_loginBox->x() - 1, h);
         const int rightX = m_loginBox->x() + m_loginBox->width() + 1;
         m_rightBox->setGeometry(rightX, 0, w - m_loginBox->x() - m_loginBox->width() - 1, h);

@@ -131,6 +131,7 @@ private:
     // the server unreachable while either connection is down, or silent
     // while both are up and the login has no answer.
     void ShowReach();
+    void tellUnreachable();
 
     CIdsObject* m_session;
     CWaitElement* m_wait = nullptr;

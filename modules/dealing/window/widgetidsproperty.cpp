@@ -65,6 +65,37 @@ void CWidgetIdsStandart::setStartParam()
             RestorePlacement(node.get());
         }
     }
+    {
+        const std::unique_ptr<CXMLWorkData> node(document->createNode("IDS_LASTLOGIN", 0));
+        if (node && node->getCountParamsInTag() > 0 && m_property.memNumAccount) {
+            QString login;
+            QString at;
+            node->readString("LOGIN", QString(), login);
+            node->readString("AT", QString(), at);
+            if (!login.isEmpty())
+                m_property.takeLastLogin(login, at.toLongLong());
+        }
+    }
+    module->saveDefaultXml(document);
+}
+
+void CWidgetIdsStandart::saveLastLogin()
+{
+    if (!m_property.memNumAccount || m_property.lastLogin.isEmpty())
+        return;
+    CIdsModule* module = CIdsModule::instance();
+    CXMLWorkData* document = settingsDocument(module);
+    if (!document)
+        return;
+    {
+        const std::unique_ptr<CXMLWorkData> node(document->createNode("IDS_LASTLOGIN", 0));
+        if (node) {
+            node->writeString("LOGIN", m_property.lastLogin);
+            node->writeString("AT", QString::number(m_property.lastLoginAt));
+            node->writeParameters();
+        }
+        document->writeParameters();
+    }
     module->saveDefaultXml(document);
 }
 

@@ -1355,7 +1355,7 @@ void CWidgetIdsStandart::SwitchDealType()
         if (editor->rangeButton()->isChecked() &&
             editor->rangeBox()->refuseUntold(m_session.get(), this, dealing::Text("EX0458", "Market range"))) {
             // The trader's next keys mend what the notice named.
-            CFocusBack::giveBack(editor->rangeBox());
+            CFocusBack::backToNamed(editor->rangeBox());
             return;
         }
     if (dealing::RefuseUnreachable(m_session.get(), this))

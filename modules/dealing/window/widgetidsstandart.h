@@ -304,6 +304,10 @@ public:
     // asked for (the core writes the document back as it was read).
     void setStartParam();
     void saveStartParam();
+    // The login just made, written to the settings document at once: a run
+    // that ends without Exit (a crash) still shows it at the next start,
+    // where the workspace holds the login of an older Exit.
+    void saveLastLogin();
     // The page the main window's property service shows for this widget.
     void initProperty();
     // The workspace's "IDSQUARNE" node: load (1) or save (0).

@@ -122,7 +122,10 @@ void WizardLimitStep::tellRefusal()
     try {
         if (!isVisible() || m_off->isChecked() || !dealing::runningModals().isEmpty())
             return;
-        m_editor->tellRefusal(m_session, m_frame, fieldName());
+        // Told as the trader left the field (a press on Next takes the
+        // focus before it acts): his next keys mend it.
+        if (m_editor->tellRefusal(m_session, m_frame, fieldName()) && isVisible() && !m_off->isChecked())
+            CFocusBack::backToNamed(m_editor->limitEdit());
     } catch (...) {
         logThrow("tellRefusal");
     }

@@ -7,6 +7,7 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/sock/testsocketproxyconnect.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -16,6 +17,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -241,6 +244,50 @@ void CMyProxyTest::reject()
         QDialog::reject();
     else
         requestStop();
+}
+
+void CMyProxyTest::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    try {
+        keepCloseOffButtonsBelow();
+    } catch (...) {
+        if (CModule* module = GetModule())
+            module->ReportUnknownThrow("CMyProxyTest::showEvent");
+    }
+}
+
+void CMyProxyTest::keepCloseOffButtonsBelow()
+{
+    QWidget* below = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!below || !m_close)
+        return;
+    // A hand's slip around Close counts as Close.
+    const int margin = 12;
+    const QRect area = screen() ? screen()->availableGeometry() : QRect();
+    for (int pass = 0; pass < 4; ++pass) {
+        const QRect close =
+            QRect(m_close->mapToGlobal(QPoint(0, 0)), m_close->size()).adjusted(-margin, -margin, margin, margin);
+        QRect hit;
+        for (QAbstractButton* button : below->findChildren<QAbstractButton*>()) {
+            // Its own buttons (this window is a child of the page) are not below.
+            if (!button->isVisible() || button->window() != below)
+                continue;
+            const QRect rect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            if (rect.intersects(close))
+                hit = hit.united(rect);
+        }
+        if (hit.isNull())
+            return;
+        // Above the buttons when the window still fits on the screen there,
+        // below them otherwise.
+        const int up = close.bottom() - hit.top() + 1;
+        const int down = hit.bottom() - close.top() + 1;
+        if (area.isNull() || frameGeometry().top() - up >= area.top())
+            move(x(), y() - up);
+        else
+            move(x(), y() + down);
+    }
 }
 
 void CMyProxyTest::closeEvent(QCloseEvent* event)

@@ -57,8 +57,14 @@ public slots:
 protected:
     void customEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Moves the window so that its Close stands over no button of the
+    // window below: the test may close by itself, and a click meant for
+    // Close a moment late would land there (on the page's Apply, saving the
+    // proxy just found dead).
+    void keepCloseOffButtonsBelow();
     void ChangeStateWork(ProxyStateEnum state);
     // Close while the test runs: no further module is asked and the try
     // under way ends.

@@ -13,6 +13,7 @@
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/model/instrument.h"
+#include "modules/dealing/tests/common/clickedrefusal.h"
 #include "modules/dealing/tests/common/fieldedits.h"
 #include "modules/dealing/tests/common/focusafternotice.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
@@ -28,6 +29,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -728,6 +730,66 @@ private slots:
         QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
         QCOMPARE(dialog.dealState(), int(DS_IDLE));
         focusIsBackIn(dialog.operationButton());
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // A range the box did not take whole, refused by a click on the price
+    // button as the trader's mouse gives it (the pointer left on it): once
+    // the notice is closed, the caret is at the end of the range's figure
+    // and the keys typed at once land there; a blank never presses the
+    // button.
+    void caretBackAfterAClickedRefusal_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("C, \"5\"") << QLocale::c() << "5";
+        QTest::newRow("fr_FR, \"5\"") << QLocale(QLocale::French, QLocale::France) << "5";
+        QTest::newRow("fr_FR, \"10 000\"") << QLocale(QLocale::French, QLocale::France) << "10 000";
+    }
+    void caretBackAfterAClickedRefusal()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, keys);
+        const QLocale was;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([was] { QLocale::setDefault(was); });
+        client = std::make_unique<ExInstantClient>(owner.get(), session());
+        logIn(7, 0.1);
+        QuarneCloseInst dialog(session(), nullptr, client.get(), nullptr);
+        dialog.ShowDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        quote(1.3460f);
+        QWidget* field = dialog.rangeSpin();
+        QLineEdit* edit = lineEditOf(field);
+        enterMoney(field, QStringLiteral("7.5"), false);
+        edit->setCursorPosition(0);
+        CNestedModalRunner runner;
+        QSignalSpy pressed(dialog.operationButton(), &QAbstractButton::clicked);
+        clickHeldAsTrader(dialog.operationButton());
+        QTRY_VERIFY(!runner.shown.isEmpty());
+        QTRY_VERIFY(dealing::runningModals().isEmpty());
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        // The window below holds its focus in the field, and gives it there
+        // when the window system makes it active again.
+        QVERIFY(focusHeldIn(field));
+        QVERIFY(activeAgain(&dialog));
+        QVERIFY2(field->hasFocus(), qPrintable(focusNow()));
+        QVERIFY(!edit->hasSelectedText());
+        QCOMPARE(edit->cursorPosition(), figureEndOf(field));
+        const QString shown = edit->text();
+        const int notices = runner.shown.size();
+        const int clicks = pressed.count();
+        CKeysReaching reaching(field);
+        typeAtOnce(&dialog, keys);
+        QCOMPARE(reaching.presses(), keys.size());
+        QCOMPARE(pressed.count(), clicks);
+        if (!keys.contains(QLatin1Char(' ')))
+            QCOMPARE(edit->text(), withTypedAtTheEnd(field, shown, keys));
+        QCoreApplication::processEvents();
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QCOMPARE(runner.shown.size(), notices);
         QCOMPARE(runner.timedOut, 0);
     }
 

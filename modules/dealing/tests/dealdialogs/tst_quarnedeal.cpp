@@ -12,6 +12,8 @@
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/protocol/bytes.h"
+#include "modules/dealing/tests/common/clickedrefusal.h"
+#include "modules/dealing/tests/common/focusafternotice.h"
 #include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/common/userclick.h"
 #include "modules/dealing/wizard/labelaction.h"
@@ -165,6 +167,66 @@ private slots:
     void cleanupTestCase() { fx.tearDown(); }
     void init() { QVERIFY(fx.start()); }
     void cleanup() { fx.stop(); }
+
+    // The trade size refused by a click on the request button as the
+    // trader's mouse gives it, in the freshly opened dialog, the pointer
+    // left on the button: the press takes the focus, the box tells as it is
+    // left, before the release. Closed, the caret is at the end of the
+    // figure and the keys typed at once land there; a blank never asks for
+    // a price.
+    void caretBackAfterAClickedRefusal_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("C, \"5\"") << QLocale::c() << "5";
+        QTest::newRow("C, \"10 000\"") << QLocale::c() << "10 000";
+        QTest::newRow("fr_FR, \"5\"") << QLocale(QLocale::French, QLocale::France) << "5";
+        QTest::newRow("fr_FR, \"10 000\"") << QLocale(QLocale::French, QLocale::France) << "10 000";
+    }
+    void caretBackAfterAClickedRefusal()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, keys);
+        const QLocale was;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([was] { QLocale::setDefault(was); });
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QWidget* field = dialog.amountBox();
+        QLineEdit* edit = lineEditOf(field);
+        enterMoney(field, QStringLiteral("150000e3"), false);
+        edit->setCursorPosition(1);
+        dealingtest::CNestedModalRunner runner;
+        QSignalSpy pressed(dialog.mainButton(), &QAbstractButton::clicked);
+        const int asked = fx.bodiesOf(146).size();
+        dealingtest::clickHeldAsTrader(dialog.mainButton());
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QTRY_VERIFY(dealing::runningModals().isEmpty());
+        // The window below holds its focus in the field, and gives it there
+        // when the window system makes it active again.
+        QVERIFY(dealingtest::focusHeldIn(field));
+        QVERIFY(dealingtest::activeAgain(&dialog));
+        QVERIFY2(field->hasFocus(), qPrintable(dealingtest::focusNow()));
+        QVERIFY(!edit->hasSelectedText());
+        QCOMPARE(edit->cursorPosition(), dealingtest::figureEndOf(field));
+        const QString shown = edit->text();
+        const int clicks = pressed.count();
+        dealingtest::CKeysReaching reaching(field);
+        dealingtest::typeAtOnce(&dialog, keys);
+        QCOMPARE(reaching.presses(), keys.size());
+        QCOMPARE(pressed.count(), clicks);
+        if (!keys.contains(QLatin1Char(' ')))
+            QCOMPARE(edit->text(), dealingtest::withTypedAtTheEnd(field, shown, keys));
+        QCoreApplication::processEvents();
+        QVERIFY(settled());
+        QCOMPARE(fx.bodiesOf(146).size(), asked + 1); // the marker of settled() only
+        QCOMPARE(dialog.dealState(), int(DS_IDLE));
+        QCOMPARE(runner.shown.size(), 1);
+        QCOMPARE(runner.timedOut, 0);
+    }
 
     // The commission line under an offer names the instrument: a name that
     // looks like markup is shown as it stands.

@@ -17,6 +17,7 @@
 #include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/model/leverage.h"
+#include "modules/dealing/tests/common/clickedrefusal.h"
 #include "modules/dealing/tests/common/fieldedits.h"
 #include "modules/dealing/tests/common/focusafternotice.h"
 #include "modules/dealing/tests/common/nestedmodal.h"
@@ -1002,6 +1003,81 @@ private slots:
         QCOMPARE(dialog->dealState(), int(DS_IDLE));
         QVERIFY(!under.isEmpty());
         focusIsBackIn(field, under);
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // The same refusal brought by a click as the trader's mouse gives it, in
+    // a freshly opened dialog, the pointer left on the price button: the
+    // press takes the focus and the field tells as it is left, in the
+    // notice's own loop, before the release. Once the notice is closed the
+    // caret is in the field it named, at the end of its figure, and the
+    // keys typed at once land there: a blank never presses the button. The
+    // same when the window, active again, hands its focus to the button.
+    void caretBackAfterAClickedRefusal_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<bool>("range");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("focusToButton");
+        const QLocale french(QLocale::French, QLocale::France);
+        for (const auto& locale : {qMakePair(QStringLiteral("C"), QLocale::c()), qMakePair(QStringLiteral("fr_FR"), french)}) {
+            const QString name = locale.first;
+            QTest::newRow(qPrintable(name + " trade size, \"10 000\"")) << locale.second << false << "10 000" << false;
+            QTest::newRow(qPrintable(name + " trade size, \"5\"")) << locale.second << false << "5" << false;
+            QTest::newRow(qPrintable(name + " range, \"5\"")) << locale.second << true << "5" << false;
+            QTest::newRow(qPrintable(name + " trade size, the window hands its focus to the button"))
+                << locale.second << false << "10 000" << true;
+        }
+    }
+    void caretBackAfterAClickedRefusal()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(bool, range);
+        QFETCH(QString, keys);
+        QFETCH(bool, focusToButton);
+        const QLocale was;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([was] { QLocale::setDefault(was); });
+        open();
+        dialog->directionList()->setCurrentIndex(0);
+        dialog->amountBox()->setData(100000);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QWidget* field = range ? static_cast<QWidget*>(dialog->rangeSpin()) : dialog->amountBox();
+        QLineEdit* edit = lineEditOf(field);
+        enterMoney(field, range ? QStringLiteral("1e3") : QStringLiteral("150000e3"), false);
+        QTRY_VERIFY(field->hasFocus());
+        // The caret left inside the figure, as a rewritten figure leaves it.
+        edit->setCursorPosition(0);
+        CNestedModalRunner runner;
+        QSignalSpy pressed(dialog->mainButton(), &QAbstractButton::clicked);
+        clickHeldAsTrader(dialog->mainButton());
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QTRY_VERIFY(dealing::runningModals().isEmpty());
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        // Back in the field, at the end of its figure, nothing selected.
+        // The window below holds its focus in the field, and gives it there
+        // when the window system makes it active again.
+        QVERIFY(focusHeldIn(field));
+        // As a window system may leave it: the clicked button its control.
+        if (focusToButton)
+            dialog->mainButton()->setFocus(Qt::ActiveWindowFocusReason);
+        QVERIFY(activeAgain(dialog.get()));
+        QVERIFY2(field->hasFocus(), qPrintable(focusNow()));
+        QVERIFY(!edit->hasSelectedText());
+        const QString before = edit->text();
+        QCOMPARE(edit->cursorPosition(), figureEndOf(field));
+        const int clicksBefore = pressed.count();
+        CKeysReaching reaching(field);
+        typeAtOnce(dialog.get(), keys);
+        QCOMPARE(reaching.presses(), keys.size());
+        QCOMPARE(pressed.count(), clicksBefore);
+        if (!keys.contains(QLatin1Char(' ')))
+            QCOMPARE(edit->text(), withTypedAtTheEnd(field, before, keys));
+        QCoreApplication::processEvents();
+        QVERIFY(s->bodiesOf(190).isEmpty());
+        QCOMPARE(dialog->dealState(), int(DS_IDLE));
+        QCOMPARE(runner.shown.size(), 1);
         QCOMPARE(runner.timedOut, 0);
     }
 

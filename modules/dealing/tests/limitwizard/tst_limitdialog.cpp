@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include "modules/dealing/tests/common/clickedrefusal.h"
 #include "modules/dealing/tests/common/enterpages.h"
 #include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/common/fieldedits.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -1139,6 +1141,66 @@ private slots:
         QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
         QVERIFY(!under.isEmpty());
         focusIsBackIn(field, under);
+        QCOMPARE(runner.timedOut, 0);
+    }
+
+    // The same refusal brought by a click on "YES, change limits" as the
+    // trader's mouse gives it, in the freshly opened dialog: the press
+    // takes the focus, the stop-loss field tells as it is left, before the
+    // release. Closed, the caret is at the end of the field's figure and
+    // the keys typed at once land there; a blank never presses YES.
+    void caretBackAfterAClickedRefusal_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("C, \"5\"") << QLocale::c() << "5";
+        QTest::newRow("C, \"10 000\"") << QLocale::c() << "10 000";
+        QTest::newRow("fr_FR, \"5\"") << QLocale(QLocale::French, QLocale::France) << "5";
+        QTest::newRow("fr_FR, \"10 000\"") << QLocale(QLocale::French, QLocale::France) << "10 000";
+    }
+    void caretBackAfterAClickedRefusal()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, keys);
+        const QLocale was;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([was] { QLocale::setDefault(was); });
+        CNestedModalRunner runner;
+        openOn(1);
+        clickRadio(dialog->stopLossOn());
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QLineEdit* field = dialog->stopLossEditor()->limitEdit();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("12e"));
+        field->setCursorPosition(0);
+        const int before = logged->bodiesOf(177).size();
+        QSignalSpy pressed(dialog->confirmButton(), &QAbstractButton::clicked);
+        clickHeldAsTrader(dialog->confirmButton());
+        QTRY_COMPARE(runner.shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QTRY_VERIFY(dealing::runningModals().isEmpty());
+        QCOMPARE(logged->bodiesOf(177).size(), before);
+        // The window below holds its focus in the field, and gives it there
+        // when the window system makes it active again.
+        QVERIFY(focusHeldIn(field));
+        QVERIFY(activeAgain(dialog.get()));
+        QVERIFY2(field->hasFocus(), qPrintable(focusNow()));
+        QVERIFY(!field->hasSelectedText());
+        QCOMPARE(field->cursorPosition(), field->text().size());
+        const QString shown = field->text();
+        const int clicks = pressed.count();
+        CKeysReaching reaching(field);
+        typeAtOnce(dialog.get(), keys);
+        QCOMPARE(reaching.presses(), keys.size());
+        QCOMPARE(pressed.count(), clicks);
+        if (!keys.contains(QLatin1Char(' ')))
+            QCOMPARE(field->text(), shown + keys);
+        QCoreApplication::processEvents();
+        QCOMPARE(logged->bodiesOf(177).size(), before);
+        QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
+        QCOMPARE(runner.shown.size(), 1);
         QCOMPARE(runner.timedOut, 0);
     }
 

@@ -382,6 +382,44 @@ private slots:
         QCOMPARE(session->login(), QString());
     }
 
+    // The dealer closes the session on both connections at once: one box,
+    // run in its own loop as the program runs it, while the other close
+    // arrives; a later login that the dealer closes is told again.
+    void closedByTheServerOnBothConnectionsIsToldOnce()
+    {
+        CNestedModalRunner runner;
+        QStringList told;
+        runner.onShow = [&told](QDialog& dialog) {
+            auto* form = qobject_cast<CMyFormMessage*>(&dialog);
+            told << dialog.windowTitle() + '|' + (form ? form->text() : QString());
+        };
+        for (int round = 0; round < 2; ++round) {
+            logIn();
+            QSignalSpy stopped(session.get(), SIGNAL(StopSession(int)));
+            // Both closes before the session reads either.
+            dealer->Send(RoleData, 59);
+            dealer->Send(RoleDealer, 59);
+            QVERIFY(stopped.wait(5000));
+            QTRY_VERIFY(dealing::runningModals().isEmpty());
+            // Whatever else was read from either connection has been taken.
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+            QTRY_VERIFY(dealing::runningModals().isEmpty());
+            QCOMPARE(stopped.count(), 1);
+            QCOMPARE(told.size(), round + 1);
+            QCOMPARE(told.last(), QStringLiteral("Attention!|The dealing server has closed the session."));
+            QCOMPARE(session->GetStateIds(), 0);
+            QCOMPARE(runner.timedOut, 0);
+            // The dealer's side of the next login.
+            dealer.reset();
+            dealer = std::make_unique<CFakeDealer>();
+            QVERIFY(dealer->Listen());
+            host->SetServers(dealer->Port(RoleData), dealer->Port(RoleDealer));
+        }
+    }
+
     void notWorkingTimeDuringLoginIsShownOnce()
     {
         session->authorization("demo", "secret", tioDealing);

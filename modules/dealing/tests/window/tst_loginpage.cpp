@@ -22,9 +22,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 using namespace dealingtest;
@@ -399,6 +401,44 @@ private slots:
         QVERIFY(!notice->isVisible());
         QCOMPARE(s->session->GetStateIds(), int(CIdsObject::StateWorking));
         s->session->StopIdsSession(tctServer);
+    }
+
+    // Through a proxy that cannot be reached, the notice names the proxy
+    // the connections go through, whole within the page; without one it
+    // says only that the server cannot be reached.
+    void unreachableThroughAProxyNamesIt()
+    {
+        RefusedPort data;
+        RefusedPort dealer;
+        RefusedPort proxyPort;
+        s->host->SetServers(data.port(), dealer.port());
+        std::memset(&s->host->proxy, 0, sizeof(s->host->proxy));
+        s->host->proxy.enabled = 1;
+        std::strcpy(s->host->proxy.server, "127.0.0.1");
+        s->host->proxy.port = proxyPort.port();
+        const auto noProxy = qScopeGuard([this] { std::memset(&s->host->proxy, 0, sizeof(s->host->proxy)); });
+        dealingTimings().unreachableNoticeMs = 300;
+        QTest::keyClicks(page->loginField(), QStringLiteral("trader7"));
+        QTest::keyClicks(page->passwordField(), QStringLiteral("x"));
+        QTest::keyClick(page->passwordField(), Qt::Key_Return);
+        QLabel* notice = page->unreachableNotice();
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 10000);
+        QCOMPARE(notice->text(), QStringLiteral("The server cannot be reached through the proxy 127.0.0.1:%1. "
+                                                "The terminal keeps trying.")
+                                     .arg(proxyPort.port()));
+        // The whole sentence within the page, clear of Enter.
+        QVERIFY(notice->heightForWidth(notice->width()) <= notice->height());
+        const QString where = QStringLiteral("notice %1,%2 %3x%4 in an area of %5x%6")
+                                  .arg(notice->x())
+                                  .arg(notice->y())
+                                  .arg(notice->width())
+                                  .arg(notice->height())
+                                  .arg(page->loginArea()->width())
+                                  .arg(page->loginArea()->height());
+        QVERIFY2(page->loginArea()->rect().contains(notice->geometry()), qPrintable(where));
+        QVERIFY2(!notice->geometry().intersects(page->enterButton()->geometry()), qPrintable(where));
+        QTest::mouseClick(page->enterButton(), Qt::LeftButton);
+        QCOMPARE(page->inputState(), int(msanwInput));
     }
 
     // Cancel after the notice ends the login: no more dialling, no notice.

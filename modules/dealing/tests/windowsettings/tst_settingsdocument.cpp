@@ -8,14 +8,21 @@
 #include "modkit/records/coremessages.h"
 #include "modkit/records/corerecords.h"
 #include "modkit/records/interfacenames.h"
+#include "modkit/settings/xmlworkdata.h"
 #include "modkit/testing/fakecore.h"
 #include "modkit/testing/testenvironment.h"
 #include "modules/dealing/deal/basedeal.h"
 #include "modules/dealing/idsmodule.h"
 #include "modules/dealing/modalseam.h"
+#include "modules/dealing/session/idsobject.h"
 #include "modules/dealing/soundplayer.h"
+#include "modules/dealing/window/mynowork.h"
+#include "modules/dealing/window/mypositionform.h"
 #include "modules/dealing/window/widgetidsstandart.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -67,6 +74,44 @@ class TestSettingsDocument : public QObject
         core->Attach(*module);
         module->ReceiveMessageWrap(nullptr, CORE_CREATE_INTERFACE, 0, 0);
         module->ReceiveMessageWrap(nullptr, CORE_START_MODULE, 0, 0);
+    }
+
+    // The workspace the core writes at Exit and reads at the next start.
+    void* workspace = nullptr;
+    void openWorkspace(bool fresh)
+    {
+        const QString path = env->Path() + "/workspace.xml";
+        coreXmlFile file;
+        std::memset(&file, 0, sizeof(file));
+        std::memcpy(file.path, path.utf16(), size_t(path.size()) * 2);
+        SendMessageCallback(xml.get(), CORE_OPEN_XML, reinterpret_cast<FX_WPARAM>(&file), fresh ? 1 : 0);
+        workspace = file.document;
+    }
+    void closeWorkspace()
+    {
+        SendMessageCallback(xml.get(), CORE_CLOSE_XML, reinterpret_cast<FX_WPARAM>(workspace), 0);
+        workspace = nullptr;
+    }
+    std::unique_ptr<CXMLWorkData> workspaceFrame()
+    {
+        return std::make_unique<CXMLWorkData>(xml.get(), workspace, "FRAME", &SendMessageCallback);
+    }
+
+    // One run of the terminal: the widget built and the workspace read, a
+    // login on account that the dealer accepts, then an Exit (the
+    // workspace written) or a crash (nothing more written).
+    void run(const QString& account, bool exit)
+    {
+        openWorkspace(false);
+        CWidgetIdsStandart widget;
+        widget.Serialize(workspaceFrame().get(), 1);
+        CMyNoWork* page = widget.findChild<CMyPositionForm*>()->loginPage();
+        page->rememberBox()->setChecked(true);
+        page->loginField()->setEditText(account);
+        page->AtOk();
+        if (exit)
+            widget.Serialize(workspaceFrame().get(), 0);
+        closeWorkspace();
     }
 
     QByteArray documentText() const
@@ -157,6 +202,41 @@ private slots:
         QCOMPARE(second.property().dealType, 0);
         QCOMPARE(second.property().marketRange, 12);
         QCOMPARE(second.dealDialog()->pos() == QPoint(123, 77), kept);
+    }
+
+    // The next start shows the account of the newest login, whether the run
+    // that made it ended with Exit or not.
+    void newestLoginShownAtTheNextStart_data()
+    {
+        QTest::addColumn<QStringList>("runs"); // account, then "exit" or "crash"
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Exit on one account, a crash on another")
+            << QStringList{"71001", "exit", "72002", "crash"} << "72002";
+        QTest::newRow("a crash on one account, Exit on another")
+            << QStringList{"72002", "crash", "71001", "exit"} << "71001";
+        QTest::newRow("Exit, Exit") << QStringList{"72002", "exit", "71001", "exit"} << "71001";
+    }
+    void newestLoginShownAtTheNextStart()
+    {
+        QFETCH(QStringList, runs);
+        QFETCH(QString, shown);
+        startModule(true);
+        openWorkspace(true);
+        closeWorkspace();
+        for (int i = 0; i + 1 < runs.size(); i += 2) {
+            run(runs[i], runs[i + 1] == "exit");
+            // Logins follow one another in time: the clock has moved on.
+            const qint64 was = QDateTime::currentMSecsSinceEpoch();
+            QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > was);
+        }
+        openWorkspace(false);
+        CWidgetIdsStandart next;
+        next.Serialize(workspaceFrame().get(), 1);
+        closeWorkspace();
+        QCOMPARE(next.property().lastLogin, shown);
+        QString last;
+        next.session()->GetLastLogin(last);
+        QCOMPARE(last, shown);
     }
 
     // The sounds saved and read back: nine items after every save, an item

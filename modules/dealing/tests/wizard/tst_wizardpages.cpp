@@ -14,6 +14,7 @@
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/bytes.h"
+#include "modules/dealing/tests/common/clickedrefusal.h"
 #include "modules/dealing/tests/common/markupnames.h"
 #include "modules/dealing/tests/common/fieldedits.h"
 #include "modules/dealing/tests/common/focusafternotice.h"
@@ -34,6 +35,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <limits>
@@ -772,6 +774,78 @@ private slots:
         QCOMPARE(frame->currentPage(), page);
         QVERIFY(!under.isEmpty());
         focusIsBackIn(field, under);
+        QCOMPARE(runner->timedOut, 0);
+    }
+
+    // The same refusal brought by a click on Next as the trader's mouse
+    // gives it: the press takes the focus, the field tells as it is left,
+    // before the release. Closed, the caret is at the end of the field's
+    // figure and the keys typed at once land there; a blank never presses
+    // Next.
+    void caretBackAfterAClickedRefusal_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("keys");
+        const QLocale french(QLocale::French, QLocale::France);
+        QTest::newRow("C, trade size, \"5\"") << QLocale::c() << 1 << "5";
+        QTest::newRow("fr_FR, trade size, \"5\"") << french << 1 << "5";
+        QTest::newRow("fr_FR, trade size, \"10 000\"") << french << 1 << "10 000";
+        QTest::newRow("C, stop-loss, \"5\"") << QLocale::c() << 3 << "5";
+        QTest::newRow("fr_FR, stop-loss, \"10 000\"") << french << 3 << "10 000";
+    }
+    void caretBackAfterAClickedRefusal()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(int, page);
+        QFETCH(QString, keys);
+        const QLocale was;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([was] { QLocale::setDefault(was); });
+        QVERIFY(amountBoxInFront(100000.0, locale));
+        QWidget* field = two()->amountBox();
+        QString typed = QStringLiteral("150000e3");
+        if (page == 3) {
+            two()->amountBox()->clearTyping();
+            two()->amountBox()->setData(10000);
+            two()->ChangeData(10000, true, true);
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            frame->stepThree()->editor()->limitEdit()->setText(QStringLiteral("150.00"));
+            QTest::mouseClick(frame->GetNext(), Qt::LeftButton);
+            QCOMPARE(frame->currentPage(), 3);
+            field = frame->stepFour()->editor()->limitEdit();
+            typed = QStringLiteral("12e");
+        }
+        QLineEdit* edit = lineEditOf(field);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(field, typed);
+        // The caret left inside the figure, as a rewritten figure leaves it.
+        edit->setCursorPosition(1);
+        QSignalSpy pressed(frame->GetNext(), &QAbstractButton::clicked);
+        clickHeldAsTrader(frame->GetNext());
+        QTRY_COMPARE(runner->shown, QStringList{QStringLiteral("CMyFormMessage")});
+        QTRY_VERIFY(dealing::runningModals().isEmpty());
+        QCOMPARE(frame->currentPage(), page);
+        // The window below holds its focus in the field, and gives it there
+        // when the window system makes it active again.
+        QVERIFY(focusHeldIn(field));
+        QVERIFY(activeAgain(frame.get()));
+        QVERIFY2(field->hasFocus(), qPrintable(focusNow()));
+        QVERIFY(!edit->hasSelectedText());
+        QCOMPARE(edit->cursorPosition(), figureEndOf(field));
+        const QString shown = edit->text();
+        const int clicks = pressed.count();
+        CKeysReaching reaching(field);
+        typeAtOnce(frame.get(), keys);
+        QCOMPARE(reaching.presses(), keys.size());
+        QCOMPARE(pressed.count(), clicks);
+        if (!keys.contains(QLatin1Char(' ')))
+            QCOMPARE(edit->text(), withTypedAtTheEnd(field, shown, keys));
+        QCoreApplication::processEvents();
+        QCOMPARE(frame->currentPage(), page);
+        QCOMPARE(runner->shown.size(), 1);
         QCOMPARE(runner->timedOut, 0);
     }
 

@@ -267,6 +267,8 @@ private slots:
     void testRunsInTheRealDialog();
     void portAsTyped_data();
     void portAsTyped();
+    void lateClickOnTheTestsCloseSavesNothing_data();
+    void lateClickOnTheTestsCloseSavesNothing();
 };
 
 namespace {
@@ -1138,6 +1140,95 @@ void TestProxySettings::portAsTyped()
     QCOMPARE(ini.value("CommonProxy/EnableProxy").toString(), QString(enabled ? "1" : "0"));
     QCOMPARE(state.port, stored.toInt());
     QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 1);
+}
+
+// The test window closes by itself when the proxy cannot be reached (after
+// its warning), and the trader's click meant for its Close may come a
+// moment late. His Close never stands over a button of the page below, and
+// such a click saves nothing: the file keeps the proxy it had. The same
+// with a test that ends with its rows listed, the window left by Close.
+void TestProxySettings::lateClickOnTheTestsCloseSavesNothing_data()
+{
+    QTest::addColumn<bool>("closesByItself");
+    QTest::newRow("the proxy cannot be reached: the test closes by itself") << true;
+    QTest::newRow("the test ends with its rows: closed by Close") << false;
+}
+
+void TestProxySettings::lateClickOnTheTestsCloseSavesNothing()
+{
+    QFETCH(bool, closesByItself);
+    LoopbackServer target;
+    QVERIFY(target.listen());
+    LoopbackServer listener;
+    QVERIFY(listener.listen());
+    const quint16 proxyPort = listener.port();
+    if (closesByItself)
+        listener.close();
+    start();
+    peerFixture<void (*)(int)>("FixtureSetTarget")(target.port());
+    QWidget* form = openProxyPage();
+    QVERIFY(form);
+    const QByteArray fileBefore = [this] {
+        QFile file(transportFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    form->findChild<QCheckBox*>("EnableProxy")->setChecked(true);
+    form->findChild<QLineEdit*>("ServerProxy")->setText("127.0.0.1");
+    form->findChild<QLineEdit*>("PortProxy")->setText(QString::number(proxyPort));
+    QPushButton* apply = form->window()->findChild<QPushButton*>("Apply");
+    QVERIFY(apply);
+    QSignalSpy applied(apply, &QAbstractButton::clicked);
+    // The real dialogs from here on.
+    m_dialogs.reset();
+
+    // Where the test window's Close stood, on the screen, and what of the
+    // page lay under it.
+    QPoint closeAt;
+    QStringList under;
+    QTimer trader;
+    trader.setInterval(20);
+    QObject::connect(&trader, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (!box->buttons().isEmpty())
+                QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+            return;
+        }
+        if (!modal || modal->objectName() != "ProxyTest")
+            return;
+        auto* close = modal->findChild<QPushButton*>("Close");
+        if (closeAt.isNull()) {
+            closeAt = close->mapToGlobal(close->rect().center());
+            const QRect closeRect(close->mapToGlobal(QPoint(0, 0)), close->size());
+            for (QAbstractButton* button : form->window()->findChildren<QAbstractButton*>())
+                if (button->window() == form->window() && button->isVisible() &&
+                    QRect(button->mapToGlobal(QPoint(0, 0)), button->size()).intersects(closeRect))
+                    under << button->objectName() + " " + button->text();
+        }
+        auto* list = modal->findChild<QTreeWidget*>("Connections");
+        if (!closesByItself && list && list->isEnabled())
+            QTest::mouseClick(close, Qt::LeftButton);
+    });
+    trader.start();
+    {
+        const Watchdog bound(3 * form->findChild<QSpinBox*>("Deadline")->value() + 60, "the proxy test");
+        QTest::mouseClick(form->findChild<QPushButton*>("Test"), Qt::LeftButton);
+    }
+    trader.stop();
+    QVERIFY(!closeAt.isNull());
+    QVERIFY2(under.isEmpty(), qPrintable(under.join(", ")));
+    // The click meant for Close, a moment late: on whatever the screen shows
+    // there now.
+    QWidget* window = form->window();
+    const QPoint local = window->mapFromGlobal(closeAt);
+    QWidget* taker = window->rect().contains(local) ? window->childAt(local) : nullptr;
+    if (taker)
+        QTest::mouseClick(taker, Qt::LeftButton, Qt::NoModifier, taker->mapFromGlobal(closeAt));
+    QCOMPARE(applied.count(), 0);
+    QFile file(transportFile());
+    const QByteArray fileAfter = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QCOMPARE(fileAfter, fileBefore);
+    QCOMPARE(peerFixture<int (*)()>("FixtureNotices")(), 0);
 }
 
 QTEST_MAIN(TestProxySettings)
