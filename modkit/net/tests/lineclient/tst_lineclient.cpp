@@ -306,7 +306,8 @@ private slots:
     // millisecond. The server closes each connection just after the next
     // whole second of the library's clock: counted in whole seconds, the
     // failed attempt would look a second old at once and be repeated well
-    // within its delay.
+    // within its delay. Each attempt is stamped where the client stamps it
+    // for its delay: on a loaded machine the dial may come a while later.
     void retryWaitsTheWholeDelay()
     {
         netTimings().retryDelay = 1;
@@ -326,6 +327,7 @@ private slots:
         // The first attempt well inside a second, not at its start.
         QTRY_VERIFY_WITH_TIMEOUT(elapsedMs() % 1000 >= 300 && elapsedMs() % 1000 < 600, 5000);
         makeClient(RemoteAddress("127.0.0.1", server.serverPort()));
+        attempts->stampFrom(*m_client->session());
         m_thread->startWork();
         QTRY_VERIFY_WITH_TIMEOUT(attempts->stamps().size() >= 4, 20000);
         // To the millisecond the clock counts.

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 using fx_news::NewsClient;
 using fx_news::NewsPtr;
@@ -155,7 +156,8 @@ class TestNewsClient : public QObject
 
     std::unique_ptr<fxtest::TestEnvironment> env;
     std::unique_ptr<fx_common::WorkingThread> thread;
-    // Stamps each connection attempt on the library's own clock.
+    // Stamps each connection attempt on the library's own clock, where the
+    // client stamps it for its reconnection delay.
     std::unique_ptr<fxtest::CAttemptStamps> proxy;
     std::unique_ptr<RecordingOwner> ownerHolder;
     std::shared_ptr<NewsClient> client;
@@ -180,6 +182,7 @@ class TestNewsClient : public QObject
         proxy = std::make_unique<fxtest::CAttemptStamps>();
         client = std::make_shared<NewsClient>(*clientThread, *proxy, owner());
         client->session()->setServers(fx_common::RemoteSession::AddressList(servers));
+        proxy->stampFrom(*client->session());
         clientThread->registerClient(client);
         if (clientThread->isWorking())
             client->start();
@@ -697,10 +700,12 @@ private slots:
         QVERIFY(owner().disconnected.load() >= 1);
         if (fault == "hisn")
             QVERIFY(owner().historyLines().isEmpty());
-        // Attempts start at least the reconnection delay apart, measured when
-        // the client dials, on the clock its delay runs on (to its millisecond).
-        QVERIFY(proxy->stamps().size() >= 2);
-        const qint64 gap = proxy->stamps()[1] - proxy->stamps()[0];
+        // Attempts start at least the reconnection delay apart, measured where
+        // the client stamps an attempt for its delay, on the clock that delay
+        // runs on (to its millisecond).
+        const std::vector<qint64> stamps = proxy->stamps();
+        QVERIFY(stamps.size() >= 2);
+        const qint64 gap = stamps[1] - stamps[0];
         QVERIFY2(gap >= 999, qPrintable(QString::number(gap)));
     }
 

@@ -133,6 +133,17 @@ class TestRealTimeClient : public QObject
             to(object, FXTR_ANSWER_DATA_REQUEST).first().record.constData());
     }
 
+    // Until the newest connection has sent STAR: with a keep-alive shortened
+    // to a fraction of a second, a loaded machine may take longer than the
+    // silence limit over a login, which drops that connection as a silent
+    // one, and the next connection logs in.
+    static bool waitForLogin(const LineScriptServer& server)
+    {
+        return QTest::qWaitFor(
+            [&server] { return !server.received.isEmpty() && server.received.last().contains("\r\nSTAR\r\n"); },
+            20000);
+    }
+
     static int32_t lost(const Delivery& d)
     {
         return reinterpret_cast<const coreStateConnect*>(d.record.constData())->lost;
@@ -436,19 +447,23 @@ private slots:
 
         // Quiet but alive: no quote for many keep-alive intervals, each
         // keep-alive answered.
-        QTRY_VERIFY_WITH_TIMEOUT(server.received.value(0).count("HELO") >= 6, 30000);
-        QCOMPARE(server.sockets.size(), 1);
-        QCOMPARE(lostCount(&minuteObject), 0);
+        QVERIFY(waitForLogin(server));
+        const int socketsAtLogin = server.sockets.size();
+        const int lostAtLogin = lostCount(&minuteObject);
+        QTRY_VERIFY_WITH_TIMEOUT(server.received.last().count("HELO") >= 6, 30000);
+        QCOMPARE(server.sockets.size(), socketsAtLogin);
+        QCOMPARE(lostCount(&minuteObject), lostAtLogin);
         QTRY_VERIFY(!square.shown.isEmpty() && square.shown.last());
 
         const int shownBefore = square.shown.size();
         fx_common::clockSkews().wallStep = wallStep;
         server.frozen = true;
         // Far sooner than the data time-out.
-        QTRY_VERIFY_WITH_TIMEOUT(lostCount(&minuteObject) >= 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lostCount(&minuteObject) >= lostAtLogin + 1, 30000);
         // Dialled again: the frozen server's kernel takes the connection,
         // which is dropped in its turn, and never shown as connected.
-        QTRY_VERIFY_WITH_TIMEOUT(server.sockets.size() >= 2 && lostCount(&minuteObject) >= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            server.sockets.size() >= socketsAtLogin + 1 && lostCount(&minuteObject) >= lostAtLogin + 2, 30000);
         QVERIFY(!square.shown.mid(shownBefore).contains(true));
 
         // The server comes back: the pair is subscribed again and the square
@@ -489,10 +504,12 @@ private slots:
         client.setCredentials("anonymous", "957");
         subscribeFiveMinutes(client);
         ClientWorker worker(client, 10, 10);
-        QTRY_VERIFY(server.received.value(0).endsWith("STAR\r\n"));
+        QVERIFY(waitForLogin(server));
+        const int socketsAtLogin = server.sockets.size();
+        const int lostAtLogin = lostCount(&minuteObject);
         server.push("EUR M 12:03:20 15/12/2026 1,2345 3\r\n");
         QTRY_COMPARE(to(&minuteObject, FXTR_UPDATE_QUOTE).size(), 1);
-        QCOMPARE(lostCount(&minuteObject), 0);
+        QCOMPARE(lostCount(&minuteObject), lostAtLogin);
 
         server.frozen = true;
         server.push("EUR M 12:03:30 15/12/2026 ");
@@ -500,8 +517,8 @@ private slots:
         const QByteArray bytes(chunk, '7');
         connect(&endless, &QTimer::timeout, &server, [&server, &bytes]() { server.push(bytes); });
         endless.start(20);
-        QTRY_VERIFY_WITH_TIMEOUT(lostCount(&minuteObject) >= 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(server.sockets.size() >= 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(lostCount(&minuteObject) >= lostAtLogin + 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.sockets.size() >= socketsAtLogin + 1, 20000);
         QCOMPARE(to(&minuteObject, FXTR_UPDATE_QUOTE).size(), 1);
         endless.stop();
         worker.stop();
