@@ -109,14 +109,13 @@ void CDeadForLife::CreateShowData(bool withSound)
         m_reason->setText(dealing::Text("EX0349", "The loss limit has been reached"));
     else
         m_reason->setText(dealing::Text("EX0419", "This position has been forced to close"));
-    QString first, second, rate;
+    QString first, second;
     m_position.instrument->GetFullTwoName(first, second);
-    GetDecimalValue(rate, m_position.getRateBySumVal(), m_position.instrument->digits());
     m_deal->setText(
         (dealing::IsBought(m_position) ? dealing::Text("EX0350", "Bought") : dealing::Text("EX0351", "Sold")) +
         QLatin1Char(' ') + dealing::AmountText(m_position) + QLatin1Char(' ') + first + QLatin1Char(' ') +
         dealing::Text("EX0352", "vs.") + QLatin1Char(' ') + second + QStringLiteral("  ") +
-        dealing::Text("EX0353", "at the price") + QLatin1Char(' ') + rate);
+        dealing::ClosedAtPriceText(m_position));
     const float result = float(m_position.closeResult);
     const bool profit = result > 0;
     m_resultCaption->setText(profit ? dealing::Text("EX0354", "Profit") : dealing::Text("EX0355", "Loss"));

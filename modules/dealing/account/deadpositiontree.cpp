@@ -116,9 +116,7 @@ COneDeadPosition::COneDeadPosition(CIdsObject* session, const CPositionNlf& posi
     QString first, second;
     position.instrument->GetFullTwoName(first, second);
     setText(2, first + QLatin1Char(' ') + dealing::Text("EX0365", "vs.") + QLatin1Char(' ') + second);
-    QString rate;
-    GetDecimalValue(rate, position.getRateBySumVal(), position.instrument->digits());
-    setText(3, QLatin1Char(' ') + dealing::Text("EX0366", "at the price") + QLatin1Char(' ') + rate);
+    setText(3, QLatin1Char(' ') + dealing::ClosedAtPriceText(position));
     setText(4, position.closeResult > 0 ? dealing::Text("EX0367", "Profit") : dealing::Text("EX0368", "Loss"));
     setText(ResultColumn, dealing::ClosedResultText(position.closeResult));
     alignRow(this);

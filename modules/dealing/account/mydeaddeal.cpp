@@ -6,6 +6,7 @@
 #include "modules/dealing/deal/confirmpagekit.h"
 #include "modules/dealing/deal/formresources.h"
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idsexception.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
@@ -32,6 +33,20 @@ QString dealing::AmountText(const CPositionNlf& position)
     const double lots = roundFloat(double(position.amount) / 10000.0, 1);
     QString text;
     return GetDecimalValue(text, roundFloat(std::fabs(lots) * 10000.0, 0), 0);
+}
+
+QString dealing::ClosedAtPriceText(const CPositionNlf& position)
+{
+    const int digits = position.instrument ? position.instrument->digits() : position.digits;
+    QString price;
+    // The dead record's close rate is in points; 0 (or nothing readable)
+    // when the dealer did not give it.
+    if (std::isfinite(position.closeRate) && position.closeRate > 0) {
+        GetDecimalValue(price, position.closeRate / std::pow(10.0, digits), digits);
+        return dealing::Text("EXP001", "closed at the price") + QLatin1Char(' ') + price;
+    }
+    GetDecimalValue(price, position.getRateBySumVal(), digits);
+    return dealing::Text("EXP002", "opened at the price") + QLatin1Char(' ') + price;
 }
 
 QString dealing::ClosedResultText(double result)

@@ -80,6 +80,12 @@ namespace dealing {
 bool IsBought(const CPositionNlf& position);
 // The amount as a whole number of units, without sign.
 QString AmountText(const CPositionNlf& position);
+// The price of a position the dealer closed itself, with the words that say
+// which price it is: "closed at the price" and the dealer's close rate where
+// the record carries one, otherwise "opened at the price" and the opening
+// price, never the opening price passed off as the close. Needs the
+// position's instrument.
+QString ClosedAtPriceText(const CPositionNlf& position);
 // The result of a closed position as money, "+" before a profit.
 QString ClosedResultText(double result);
 // A commission payback as money.

@@ -93,21 +93,33 @@ void CMyConfirmClosePage::ShowConfirmData()
     } else {
         m_requestPrice->hide();
     }
-    QString money;
-    GetDecimalValueMoney(money, double(m_result), 2, dealing::moneyPosition(), dealing::glDollar());
-    if (m_result > 0) {
-        m_resultCaption->setText(dealing::Text("EX0270", "Profit"));
-        m_resultValue->setText(QLatin1Char('+') + money);
-        m_session->playSound(5);
-        SetTextColor(m_resultValue, m_session->GetColorProfitLoss(true));
+    if (!m_change.longForm) {
+        // Only 180 and 191 carry the close's result: a 148 or 178 answer
+        // does not, and a figure the dealer never gave must not read as a
+        // loss of 0. The line is left out (the report holds what was
+        // booked), and the page sounds as a plain confirmation, not as a loss.
+        m_resultCaption->clear();
+        m_resultValue->clear();
+        m_resultValue->hide();
+        m_resultBox->hide();
+        m_session->playSound(7);
     } else {
-        m_resultCaption->setText(dealing::Text("EX0271", "Loss"));
-        m_resultValue->setText(money);
-        m_session->playSound(6);
-        SetTextColor(m_resultValue, m_session->GetColorProfitLoss(false));
+        QString money;
+        GetDecimalValueMoney(money, double(m_result), 2, dealing::moneyPosition(), dealing::glDollar());
+        if (m_result > 0) {
+            m_resultCaption->setText(dealing::Text("EX0270", "Profit"));
+            m_resultValue->setText(QLatin1Char('+') + money);
+            m_session->playSound(5);
+            SetTextColor(m_resultValue, m_session->GetColorProfitLoss(true));
+        } else {
+            m_resultCaption->setText(dealing::Text("EX0271", "Loss"));
+            m_resultValue->setText(money);
+            m_session->playSound(6);
+            SetTextColor(m_resultValue, m_session->GetColorProfitLoss(false));
+        }
+        setPosResQuote();
+        m_resultValue->show();
     }
-    setPosResQuote();
-    m_resultValue->show();
     const double payback = std::fabs(m_change.commissionPayback);
     if (payback > 0) {
         m_paybackCaption->setText(dealing::Text("EX0272", "Commission payback"));

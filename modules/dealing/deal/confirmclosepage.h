@@ -1,6 +1,7 @@
 // The page after a close: the closing deal, the profit or loss it fixed and
-// the commission paid back, with a link to the transactions report. Callers
-// build it on the stack and run it modally.
+// the commission paid back, with a link to the transactions report. An
+// answer that carries no result (148, 178) shows the closing deal without a
+// result line. Callers build it on the stack and run it modally.
 #pragma once
 
 #include "modules/dealing/model/changes.h"

@@ -34,9 +34,11 @@ bool shortBody(const CIdsPacket& packet, int fixed, const char* where)
     return false;
 }
 
+// The limits are whole units: 0.043 times 10,000 is 429.99999999999994 in
+// a double, so the nearest unit is taken, not the integer part.
 int64_t tenThousandths(double value)
 {
-    return wire::WholeOf(value * 10000.0);
+    return wire::UnitsOfFloatLots(value);
 }
 } // namespace
 

@@ -133,6 +133,11 @@ int64_t WholeOf(double value)
     return static_cast<int64_t>(value);
 }
 
+int64_t UnitsOfFloatLots(double lots)
+{
+    return WholeOf(std::round(lots * 10000.0));
+}
+
 void LimitFromFloat(double value, uint8_t& flag, int64_t& hundredths)
 {
     if (!std::isfinite(value)) {
@@ -171,7 +176,7 @@ void ReadPosition(ByteReader& in, int packetType, Position& p)
     p = Position();
     p.instrumentId = in.u8();
     if (packetType == plEx || packetType == plExQn) {
-        p.amount = WholeOf(static_cast<double>(in.f32()) * 10000.0);
+        p.amount = UnitsOfFloatLots(static_cast<double>(in.f32()));
         p.openRate = packetType == plEx ? static_cast<double>(in.i16()) : static_cast<double>(in.f32());
         readFloatLimit(in, p.takeProfitFlag, p.takeProfit);
         readFloatLimit(in, p.stopLossFlag, p.stopLoss);
@@ -306,7 +311,7 @@ void ReadChange(ByteReader& in, int packetType, Change& c)
         c.amount = in.i64();
         c.rate = in.f64();
     } else {
-        c.amount = WholeOf(static_cast<double>(in.f32()) * 10000.0);
+        c.amount = UnitsOfFloatLots(static_cast<double>(in.f32()));
         c.rate = (packetType == clPos || packetType == clOrder) ? static_cast<double>(in.i16())
                                                                 : static_cast<double>(in.f32());
     }

@@ -97,6 +97,10 @@ std::vector<Position> ReadPositions(const unsigned char* body, int length, int p
 // The integer part of a value read from the wire; NaN gives 0, values past
 // the 64-bit range its ends.
 int64_t WholeOf(double value);
+// Whole units of an amount the dealer gives in float lots (units / 10,000 in
+// a float32), rounded to the nearest unit: float32 holds 1.3 as 1.29999995,
+// so the integer part alone would read 13,000 units as 12,999.
+int64_t UnitsOfFloatLots(double lots);
 
 // A float money limit: 0 and -1 mean "not set" (and so does NaN or infinity).
 void LimitFromFloat(double value, uint8_t& flag, int64_t& hundredths);

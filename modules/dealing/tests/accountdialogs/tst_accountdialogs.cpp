@@ -1183,7 +1183,7 @@ private slots:
         serverCloses({closed(EurUsd, 41, 0, 1, -3, 0)});
         CWindowRecorder window;
         QPointer<CDeadForLife> dialog = new CDeadForLife(session(), session()->getDataPos().dead().front(), &window);
-        QCOMPARE(dialog->dealLabel()->text(), QStringLiteral("Bought 20,000 <b>EUR vs. USD  at the price 1.3456"));
+        QCOMPARE(dialog->dealLabel()->text(), QStringLiteral("Bought 20,000 <b>EUR vs. USD  opened at the price 1.3456"));
         QVERIFY(ShownAsItStands(dialog->dealLabel()));
         delete dialog;
     }
@@ -1220,7 +1220,7 @@ private slots:
         QCOMPARE(dialog->reasonLabel()->text(), reason);
         QCOMPARE(dialog->windowTitle(), caption);
         QCOMPARE(dialog->resultLabel()->text(), money);
-        QCOMPARE(dialog->dealLabel()->text(), QStringLiteral("Bought 20,000 EUR vs. USD  at the price 1.3456"));
+        QCOMPARE(dialog->dealLabel()->text(), QStringLiteral("Bought 20,000 EUR vs. USD  opened at the price 1.3456"));
         dialog->show();
         QTRY_COMPARE(acknowledged(), QList<int32_t>{41});
         // The report link asks the window for the statement and stays open.
@@ -1231,6 +1231,60 @@ private slots:
         session()->StopIdsSession(tctServer);
         QTRY_VERIFY(dialog.isNull());
         QCOMPARE(window.types, QList<int>{events::DeadLifeClosed});
+    }
+
+    // A position the dealer closed itself (a limit, a margin call): its
+    // window and the summary name the price it was closed at where the
+    // dealer's record gives it, and otherwise say that the price shown is
+    // the one it was opened at.
+    void closePriceNamed_data()
+    {
+        QTest::addColumn<int>("takeProfit");
+        QTest::addColumn<int>("stopLoss");
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<double>("openRate");
+        QTest::addColumn<double>("closeRate"); // points, 0: not given
+        QTest::addColumn<QString>("deal");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("loss limit of a short, close known")
+            << 0 << 1 << -10000LL << 13622.0 << 13634.0 << "Sold 10,000 EUR vs. USD  closed at the price 1.3634"
+            << " closed at the price 1.3634";
+        QTest::newRow("profit limit of a long, close known")
+            << 1 << 0 << 20000LL << 13456.0 << 13506.0 << "Bought 20,000 EUR vs. USD  closed at the price 1.3506"
+            << " closed at the price 1.3506";
+        QTest::newRow("margin call, close known")
+            << 0 << 0 << 20000LL << 13456.0 << 13001.0 << "Bought 20,000 EUR vs. USD  closed at the price 1.3001"
+            << " closed at the price 1.3001";
+        QTest::newRow("loss limit, close not given")
+            << 0 << 1 << -10000LL << 13622.0 << 0.0 << "Sold 10,000 EUR vs. USD  opened at the price 1.3622"
+            << " opened at the price 1.3622";
+        QTest::newRow("margin call, close not given")
+            << 0 << 0 << 20000LL << 13456.0 << 0.0 << "Bought 20,000 EUR vs. USD  opened at the price 1.3456"
+            << " opened at the price 1.3456";
+    }
+    void closePriceNamed()
+    {
+        QFETCH(int, takeProfit);
+        QFETCH(int, stopLoss);
+        QFETCH(qint64, amount);
+        QFETCH(double, openRate);
+        QFETCH(double, closeRate);
+        QFETCH(QString, deal);
+        QFETCH(QString, price);
+        wire::Position p = closed(EurUsd, 51, takeProfit, stopLoss, -12, 0);
+        p.amount = amount;
+        p.openRate = openRate;
+        p.closeRate = closeRate;
+        serverCloses({p});
+        CWindowRecorder window;
+        QPointer<CDeadForLife> dialog = new CDeadForLife(session(), session()->getDataPos().dead().front(), &window);
+        QCOMPARE(dialog->dealLabel()->text(), deal);
+        delete dialog;
+        QPointer<CMyDeadDeal> summary = takeProfit || stopLoss ? new CMyDeadDeal(session(), &window)
+                                                               : new CMyDeadDealMarginCall(session(), &window);
+        QCOMPARE(summary->tree()->topLevelItemCount(), 1);
+        QCOMPARE(summary->tree()->topLevelItem(0)->text(3), price);
+        delete summary;
     }
 
     // The forced password change ends the session every way but a

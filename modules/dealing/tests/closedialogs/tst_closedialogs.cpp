@@ -299,9 +299,10 @@ private slots:
         QTest::addColumn<QString>("upper");
         QTest::addColumn<QString>("page");
         QTest::addColumn<int>("sound");
-        // 178 carries no result: the page shows none, as a loss.
+        // 178 carries no result: the page leaves the line out rather than
+        // show a loss the dealer never gave, and sounds as a confirmation.
         QTest::newRow("bought 0.1 lot, 178")
-            << 100000LL << 178 << QStringLiteral("SELL at") << QStringLiteral("Position is closed|Loss|$0.00") << 6;
+            << 100000LL << 178 << QStringLiteral("SELL at") << QStringLiteral("Position is closed||") << 7;
         QTest::newRow("sold 0.25 lot, 180 with the result")
             << -250000LL << 180 << QStringLiteral("BUY at") << QStringLiteral("Position is closed|Profit|+$560.00")
             << 5;

@@ -8,6 +8,7 @@
 
 #include <QTcpSocket>
 
+#include <cmath>
 #include <cstring>
 
 namespace dealingtest {
@@ -299,5 +300,32 @@ QList<Frame> CFakeDealer::FramesOf(int role) const
 bool CFakeDealer::IsConnected(int role) const
 {
     return m_sockets[role] && m_sockets[role]->state() == QAbstractSocket::ConnectedState;
+}
+
+// ---- answers in float lots
+
+bool CFakeDealer::AnswerQuoteDealInFloatLots()
+{
+    for (int i = m_frames.size() - 1; i >= 0; --i) {
+        const Frame& frame = m_frames[i];
+        if (frame.role != RoleDealer || frame.type < 174 || frame.type > 176 || frame.body.size() < 43)
+            continue;
+        dealproto::ByteReader in(reinterpret_cast<const unsigned char*>(frame.body.constData()), 9);
+        const int instrument = in.u8();
+        // The deal names its amount in the same float lots: the dealer books
+        // the whole units it means and writes them back as float lots.
+        const qint64 units = qint64(std::llround(double(in.f32()) * 10000.0));
+        wire::Change c;
+        c.instrumentId = uint8_t(instrument);
+        c.amount = units;
+        c.rate = double(in.f32());
+        c.operation = uint8_t(frame.type);
+        std::vector<unsigned char> body;
+        dealproto::ByteWriter out(body);
+        wire::WriteChange(out, wire::clPosEx, c);
+        Send(RoleDealer, 178, bytesOf(body));
+        return true;
+    }
+    return false;
 }
 } // namespace dealingtest

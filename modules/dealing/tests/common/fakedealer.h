@@ -101,6 +101,13 @@ public:
     // A request id no terminal of this test sends.
     static int ForeignRequestId() { return 900001; }
 
+    // ---- answers in float lots
+    // Answers the last request-quote deal received (174, 175 or 176) as a
+    // broker's dealer does: a 178 of its pair, side, rate and operation,
+    // whose amount travels as float lots (units / 10,000 in a float32, so
+    // 13,000 goes as 1.29999995). False when no such deal came.
+    bool AnswerQuoteDealInFloatLots();
+
     const QList<Frame>& Frames() const { return m_frames; }
     QList<Frame> FramesOf(int role) const;
     int Connections(int role) const { return m_accepted[role]; }

@@ -99,9 +99,11 @@ class TestConfirmPages : public QObject
     std::unique_ptr<CIdsObject> session;
     QList<int> sounds;
 
+    // A confirmation that carries its result and payback, as 180 and 191 do.
     CChangePosNlf change(int instrument, int64_t amount, double rate, int64_t sumValue = 0)
     {
         CChangePosNlf c;
+        c.longForm = 1;
         c.session = session.get();
         c.instrumentId = uint8_t(instrument);
         c.amount = amount;
@@ -422,20 +424,26 @@ private slots:
     void closeResult_data()
     {
         QTest::addColumn<double>("result");
+        QTest::addColumn<bool>("carried");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("sound");
         QTest::addColumn<bool>("profit");
-        QTest::newRow("profit") << 12.5 << "Profit"
+        QTest::newRow("profit") << 12.5 << true << "Profit"
                                 << "+$12.50" << 5 << true;
-        QTest::newRow("exactly 0") << 0.0 << "Loss"
+        QTest::newRow("exactly 0") << 0.0 << true << "Loss"
                                    << "$0.00" << 6 << false;
-        QTest::newRow("loss") << -7.25 << "Loss"
+        QTest::newRow("loss") << -7.25 << true << "Loss"
                               << "-$7.25" << 6 << false;
+        // 148 and 178 carry no result: no figure the dealer did not give,
+        // and no loss sound for it.
+        QTest::newRow("not carried") << 0.0 << false << ""
+                                     << "" << 7 << false;
     }
     void closeResult()
     {
         QFETCH(double, result);
+        QFETCH(bool, carried);
         QFETCH(QString, caption);
         QFETCH(QString, value);
         QFETCH(int, sound);
@@ -444,14 +452,17 @@ private slots:
         settings->colorLoss = int32_t(QColor(200, 0, 0).rgba());
         CChangePosNlf closed = change(Eur, -100000, 12400, sumValueOf(1.24, -100000));
         closed.result = result;
+        closed.longForm = carried ? 1 : 0;
         CMyConfirmClosePage page(session.get(), closed, nullptr, nullptr);
         QCOMPARE(page.windowTitle(), QStringLiteral("Position is closed"));
         QCOMPARE(page.titleLabel()->text(), QStringLiteral("Position is closed"));
         QCOMPARE(page.closedLabel()->text(), QStringLiteral("Sold 100,000 EUR vs. USD at the price 1.2400"));
         QCOMPARE(page.resultCaption()->text(), caption);
         QCOMPARE(page.resultValue()->text(), value);
-        QVERIFY(!page.resultValue()->isHidden());
-        QCOMPARE(colourOf(page.resultValue()), profit ? QColor(0, 128, 0) : QColor(200, 0, 0));
+        QCOMPARE(page.resultValue()->isHidden(), !carried);
+        QCOMPARE(page.resultBox()->isHidden(), !carried);
+        if (carried)
+            QCOMPARE(colourOf(page.resultValue()), profit ? QColor(0, 128, 0) : QColor(200, 0, 0));
         QCOMPARE(sounds, QList<int>{sound});
         QVERIFY(page.paybackCaption()->isHidden());
         QVERIFY(page.paybackValue()->isHidden());

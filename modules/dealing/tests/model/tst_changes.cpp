@@ -100,6 +100,32 @@ private slots:
         QCOMPARE(r.session, static_cast<const IModelOwner*>(&session));
     }
 
+    // 148, 149, 178 and 179 carry the amount as float lots: the change
+    // holds the whole units the dealer meant (13,000, not 12,999).
+    void floatLotsAreWholeUnits_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qint64>("units");
+        for (const int type : {148, 149, 178, 179})
+            for (const qint64 units : {13000LL, 7000LL, 23000LL, 1000000LL, 1LL, -13000LL, -7000LL})
+                QTest::addRow("%d of %lld", type, units) << type << units;
+    }
+    void floatLotsAreWholeUnits()
+    {
+        QFETCH(int, type);
+        QFETCH(qint64, units);
+        wire::Change c;
+        c.instrumentId = 1;
+        c.amount = units;
+        c.rate = 13456;
+        CModelDouble session;
+        CListChangePosNlf list(&session);
+        initFrom(list, type, recordsOf(type, {c}));
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(qint64(list[0].amount), units);
+        QCOMPARE(list[0].longForm, 0);
+    }
+
     void anEmptyOrShortBodyGivesAnEmptyList_data()
     {
         QTest::addColumn<int>("type");

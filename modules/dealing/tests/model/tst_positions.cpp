@@ -162,6 +162,32 @@ private slots:
         QCOMPARE(r.getRate(), 13456.0);
     }
 
+    // The older lists carry the amount as float lots: the positions hold the
+    // whole units the dealer meant (13,000, not 12,999).
+    void floatLotsOfTheOlderListsAreWholeUnits_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qint64>("units");
+        for (const int type : {150, 173})
+            for (const qint64 units : {13000LL, 7000LL, 23000LL, 1000000LL, 1LL, -13000LL, -7000LL})
+                QTest::addRow("%d of %lld", type, units) << type << units;
+    }
+    void floatLotsOfTheOlderListsAreWholeUnits()
+    {
+        QFETCH(int, type);
+        QFETCH(qint64, units);
+        wire::Position p;
+        p.instrumentId = 1;
+        p.amount = units;
+        p.openRate = 13456;
+        std::vector<unsigned char> out;
+        dealproto::ByteWriter w(out);
+        wire::WritePosition(w, type, p);
+        feed(*list, QByteArray(reinterpret_cast<const char*>(out.data()), int(out.size())), type);
+        QCOMPARE(int(list->live().size()), 1);
+        QCOMPARE(qint64(list->live()[0].amount), units);
+    }
+
     void unlistedInstrumentIsSkipped()
     {
         feed(*list, list209({{9, 1.0, 100, 0, 0}, {1, 1.0, 13456, 0, 0}}));

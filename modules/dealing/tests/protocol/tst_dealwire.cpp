@@ -158,6 +158,45 @@ private slots:
             QCOMPARE(qint64(change.amount), units);
         }
     }
+    // The dealer writes whole units as float lots (units / 10,000 in a
+    // float32); every record that carries them reads the same whole units
+    // back, although float32 holds 1.3 as 1.29999995.
+    void floatLotsReadAsWholeUnits_data()
+    {
+        QTest::addColumn<qint64>("units");
+        for (const qint64 units : {13000LL, 7000LL, 23000LL, 1000000LL, 1LL, 100LL, 12999LL, 5000LL, 130000LL,
+                                   -13000LL, -7000LL, -1LL, 0LL})
+            QTest::addRow("%lld", units) << units;
+    }
+    void floatLotsReadAsWholeUnits()
+    {
+        QFETCH(qint64, units);
+        for (const int type : {148, 149, 178, 179}) {
+            wire::Change c;
+            c.instrumentId = 4;
+            c.amount = units;
+            c.rate = 13456;
+            std::vector<unsigned char> bytes;
+            ByteWriter out(bytes);
+            wire::WriteChange(out, type, c);
+            ByteReader in(bytes.data(), int(bytes.size()));
+            wire::Change r;
+            wire::ReadChange(in, type, r);
+            QVERIFY(in.ok());
+            QVERIFY2(r.amount == units, qPrintable(QStringLiteral("%1: %2").arg(type).arg(r.amount)));
+        }
+        for (const int type : {150, 173}) {
+            wire::Position p = samplePosition();
+            p.amount = units;
+            std::vector<unsigned char> bytes;
+            ByteWriter out(bytes);
+            wire::WritePosition(out, type, p);
+            const std::vector<wire::Position> read = wire::ReadPositions(bytes.data(), int(bytes.size()), type);
+            QCOMPARE(int(read.size()), 1);
+            QVERIFY2(read[0].amount == units, qPrintable(QStringLiteral("%1: %2").arg(type).arg(read[0].amount)));
+        }
+    }
+
     void floatLimits()
     {
         QFETCH(double, value);

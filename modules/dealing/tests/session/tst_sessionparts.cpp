@@ -224,6 +224,11 @@ private slots:
         QTest::newRow("5 with 0.1") << 5 << simple(0.1f) << qint64(1000) << qint64(1000);
         QTest::newRow("5 with 0.01234 rounds first") << 5 << simple(0.01234f) << qint64(120) << qint64(120);
         QTest::newRow("201 with 0.01234") << 201 << extended(0.01234) << qint64(123) << qint64(123);
+        // 0.043 x 10,000 is 429.99999999999994 in a double: the nearest
+        // whole unit, not the integer part.
+        QTest::newRow("5 with 0.043") << 5 << simple(0.043f) << qint64(430) << qint64(430);
+        QTest::newRow("201 with 0.043") << 201 << extended(0.043) << qint64(430) << qint64(430);
+        QTest::newRow("201 with 0.57") << 201 << extended(0.57) << qint64(5700) << qint64(5700);
         QTest::newRow("213 with step 0") << 213 << step << qint64(500) << qint64(0);
     }
     void userInformation()
