@@ -32,6 +32,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 class CMyLimitDialog : public QDialog, public ILimitOwner
 {
@@ -135,6 +136,8 @@ private:
     void disconnectSession();
     // The live position on that instrument in the session's list.
     const CPositionNlf* livePosition(int instrumentId) const;
+    // The dealer answered neither the change nor its cancel in time.
+    void cancelWaitRanOut();
 
     CStateNoModalWidget m_entry;
     const CInstrument* m_workInstrument = nullptr;
@@ -173,4 +176,5 @@ private:
     QPushButton* m_confirm = nullptr;
     QPushButton* m_cancel = nullptr;
     std::vector<QMetaObject::Connection> m_connections;
+    QTimer* m_cancelWait = nullptr;
 };
