@@ -384,7 +384,7 @@ void MyClosePos::cancelWaitRanOut()
         if (m_dealState != DS_PROCESSING || !m_session)
             return;
         CDealRequests::QuoteUnknown kept;
-        kept.instrumentId = m_dealData.instrument() ? m_dealData.instrumentId() : 0;
+        kept.instrumentId = m_dealData.instrument() ? m_dealData.instrumentId() : -1;
         kept.kind = CDealRequests::UnknownClose;
         kept.operation = WDO_CLOSE;
         kept.sent = 1;

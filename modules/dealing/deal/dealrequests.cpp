@@ -29,13 +29,12 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 // Lines of deals a notice shows; the rest are counted.
 const int BookedLinesShown = 20;
-} // namespace
 
-namespace {
 bool isQuoteOperation(int operation, CDealRequests::QuoteKind kind)
 {
     switch (operation) {
@@ -280,16 +279,10 @@ void CDealRequests::tellBooked()
 
 void CDealRequests::QuoteFateUnknown(const QuoteUnknown& request)
 {
-    if (request.instrumentId == 0)
-        return;
-    // One kept per pair and kind: an execution names no more than that.
-    for (QuoteUnknown& u : m_quoteUnknown) {
-        if (u.instrumentId == request.instrumentId && u.kind == request.kind) {
-            u = request;
-            return;
-        }
-    }
-    m_quoteUnknown.push_back(request);
+    // Each may still be executed: the first execution of its pair and kind
+    // answers the oldest.
+    if (request.instrumentId >= 0)
+        m_quoteUnknown.push_back(request);
 }
 
 bool CDealRequests::QuoteFateUnknownOn(int instrumentId) const
@@ -381,8 +374,8 @@ bool CDealRequests::Busy() const
             if (limits->dealState() != CMyLimitDialog::DS_IDLE)
                 return true;
         } else if (qobject_cast<CMyWizardDlg*>(w)) {
-            for (const WizardStepFive* page : w->findChildren<WizardStepFive*>())
-                if (page->dealState() != WizardStepFive::Idle)
+            for (const gui::WizardStepFive* page : w->findChildren<gui::WizardStepFive*>())
+                if (page->dealState() != gui::WizardStepFive::Idle)
                     return true;
         }
     }
@@ -403,7 +396,7 @@ void CDealRequests::orderChange(const CChangePosNlf& change)
 // request, never a request-quote one.
 bool CDealRequests::takeLateQuote(const CChangePosNlf& change, bool limit)
 {
-    if (m_quoteUnknown.empty() || change.instrumentId == 0 || change.requestId > 0)
+    if (m_quoteUnknown.empty() || change.requestId > 0)
         return false;
     for (size_t i = 0; i < m_quoteUnknown.size(); ++i) {
         const QuoteUnknown& u = m_quoteUnknown[i];

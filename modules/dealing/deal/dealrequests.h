@@ -88,7 +88,7 @@ public:
     enum QuoteUnknownKind { UnknownDeal = 0, UnknownClose = 1, UnknownLimit = 2 };
     struct QuoteUnknown
     {
-        int instrumentId = 0;
+        int instrumentId = -1; // none
         QuoteUnknownKind kind = UnknownDeal;
         // What the confirmation page needs: the deal's kind against the
         // position (WORK_DEAL_OPEARTION) and whether the deal itself went out.

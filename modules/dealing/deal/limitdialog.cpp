@@ -668,7 +668,7 @@ void CMyLimitDialog::cancelWaitRanOut()
         if (m_dealState != DS_WAIT || !m_session)
             return;
         CDealRequests::QuoteUnknown kept;
-        kept.instrumentId = m_workInstrument ? m_workInstrument->id() : 0;
+        kept.instrumentId = m_workInstrument ? m_workInstrument->id() : -1;
         kept.kind = CDealRequests::UnknownLimit;
         SetStateDeal(DS_IDLE);
         m_session->requests().QuoteFateUnknown(kept);

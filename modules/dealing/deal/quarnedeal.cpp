@@ -436,7 +436,7 @@ void CMyQuarneDeal::cancelWaitRanOut()
             return;
         const CInstrument* instrument = dealInstrument();
         CDealRequests::QuoteUnknown kept;
-        kept.instrumentId = instrument ? instrument->id() : 0;
+        kept.instrumentId = instrument ? instrument->id() : -1;
         kept.kind = CDealRequests::UnknownDeal;
         kept.operation = m_workOperation;
         kept.sent = m_requestSent;

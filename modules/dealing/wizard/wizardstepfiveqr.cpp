@@ -213,12 +213,15 @@ void WizardStepFiveQR::cancelWaitRanOut()
         if (m_dealState != Processing || !m_session)
             return;
         CDealRequests::QuoteUnknown kept;
-        kept.instrumentId = m_params.instrument ? m_params.instrument->id() : 0;
+        kept.instrumentId = m_params.instrument ? m_params.instrument->id() : -1;
         kept.kind = CDealRequests::UnknownDeal;
         kept.operation = WDO_OPEN;
         kept.sent = m_confirmSent ? 1 : 0;
         SetStateDeal(Idle);
         m_confirmSent = 0;
+        // The other dealing dialogs of the window are free again.
+        if (m_frame)
+            m_frame->setDealBusy(false);
         m_session->requests().QuoteFateUnknown(kept);
         m_session->requests().TellQuoteFateUnknownLater(this, CDealRequests::UnknownDeal);
     });

@@ -220,8 +220,8 @@ private slots:
     }
     void cleanup()
     {
-        fx.stop();
         window.reset();
+        fx.stop();
         dealingTimings() = DealingTimings();
     }
 
