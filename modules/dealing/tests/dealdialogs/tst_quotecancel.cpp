@@ -102,6 +102,28 @@ QList<CMyFormMessage*> bookedNoticesOnScreen()
     return out;
 }
 
+// The deal lines of the notices told so far and the deals they counted
+// beyond them; false when a notice shows more than twenty lines.
+bool countBooked(const Pages& pages, int& lines, int& more)
+{
+    lines = 0;
+    more = 0;
+    const QString moreEnd = QStringLiteral(" more: see the position table");
+    for (const Page& page : pages.shown) {
+        int own = 0;
+        for (const QString& part : page.text.split(QLatin1Char('\n'))) {
+            if (part.startsWith(QStringLiteral("BUY ")))
+                ++own;
+            if (part.startsWith(QStringLiteral("and ")) && part.endsWith(moreEnd))
+                more += part.mid(4, part.size() - 4 - moreEnd.size()).toInt();
+        }
+        if (own > 20)
+            return false;
+        lines += own;
+    }
+    return true;
+}
+
 // A radio button reacts to a click on its mark, not on the blank rest of its box.
 void clickMark(QAbstractButton* button)
 {
@@ -267,6 +289,8 @@ private slots:
         QCOMPARE(fx.session()->requests().quoteUnknowns().size(), size_t(1));
 
         asksBeforeTheNextPrice(dialog.mainButton(), pages);
+        if (QTest::currentTestFailed())
+            return;
 
         const int before = pages.shown.size();
         fx.dealer()->ExecuteQuoteLate(Eur, 100000, 13456, 174, instantForm);
@@ -320,6 +344,8 @@ private slots:
         QVERIFY(!fx.session()->requests().Busy());
 
         asksBeforeTheNextPrice(dialog.operationButton(), pages);
+        if (QTest::currentTestFailed())
+            return;
 
         const int before = pages.shown.size();
         fx.dealer()->ExecuteQuoteLate(Eur, -100000, 13400, 176, instantForm);
@@ -336,6 +362,8 @@ private slots:
         CNestedModalRunner runner;
         Pages pages(runner);
         std::unique_ptr<CMyWizardDlg> frame = wizardOnTheLastPage();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(frame->currentPage(), int(CMyWizardDlg::LastPage));
         gui::WizardStepFive* five = frame->stepFive();
         QVERIFY(click(five->actionButton(), 146));
@@ -360,6 +388,8 @@ private slots:
         QVERIFY(!fx.session()->requests().Busy());
 
         asksBeforeTheNextPrice(five->actionButton(), pages);
+        if (QTest::currentTestFailed())
+            return;
 
         const int before = pages.shown.size();
         fx.dealer()->ExecuteQuoteLate(Eur, 10000, 13456, 174, false);
@@ -467,26 +497,7 @@ private slots:
         fx.dealer()->SendRaw(RoleDealer, frames);
         int lines = 0;
         int more = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                lines = 0;
-                more = 0;
-                for (const Page& page : pages.shown) {
-                    const QStringList parts = page.text.split(QLatin1Char('\n'));
-                    int own = 0;
-                    for (const QString& part : parts) {
-                        own += part.startsWith(QStringLiteral("BUY ")) ? 1 : 0;
-                        if (part.startsWith(QStringLiteral("and ")) &&
-                            part.endsWith(QStringLiteral(" more: see the position table")))
-                            more += part.mid(4, part.indexOf(QLatin1Char(' '), 4) - 4).toInt();
-                    }
-                    if (own > 20)
-                        return false;
-                    lines += own;
-                }
-                return lines + more == deals;
-            }(),
-            10000);
+        QTRY_VERIFY_WITH_TIMEOUT(countBooked(pages, lines, more) && lines + more == deals, 10000);
         QCOMPARE(runner.timedOut, 0);
         for (const Page& page : pages.shown) {
             QCOMPARE(page.kind, QStringLiteral("CMyFormMessage"));
