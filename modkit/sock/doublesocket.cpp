@@ -175,7 +175,7 @@ void CDoubleSocket::FirstConnectEvent()
 {
     try {
         m_state = StateConnected;
-        if (m_session != 0)
+        if (m_session != 0 && !sameSessions())
             m_timers.AddTimer(-1, EventSwitchBack, fxSockTimings().switchBackMs);
         else
             m_timers.StopAll();
@@ -242,8 +242,17 @@ void CDoubleSocket::timerEvent(QTimerEvent* event)
             killTimer(event->timerId());
             return;
         }
-        if (m_timers.entry(index).m_eventId == EventSwitchBack)
+        if (m_timers.entry(index).m_eventId == EventSwitchBack) {
+            if (m_switchBackBusy && m_switchBackBusy()) {
+                // Tried again after a shorter while, until the owner is free.
+                if (m_timers.entry(index).m_interval != fxSockTimings().switchBackRetryMs) {
+                    m_timers.RemoveEvent(EventSwitchBack);
+                    m_timers.AddTimer(-1, EventSwitchBack, fxSockTimings().switchBackRetryMs);
+                }
+                return;
+            }
             SwitchToFirstSession();
+        }
     } catch (...) {
         LogHelper::ShowLogInfo(LOG_SYSTEM, LOG_ERROR, "Unknown throw in <CDoubleSocket::timerEvent>");
     }
@@ -265,4 +274,10 @@ void CDoubleSocket::SwitchToFirstSession()
     m_session = 0;
     m_busy = 0;
     enableSocket(0, true, false);
+}
+
+bool CDoubleSocket::sameSessions() const
+{
+    // Host names are read without regard to case.
+    return m_firstPort == m_secondPort && m_firstHost.compare(m_secondHost, Qt::CaseInsensitive) == 0;
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class CFXSockBase;
@@ -45,6 +46,13 @@ public:
     int state() const { return m_state; }
     CFXSockBase* socket() const { return m_socket; }
     const eventIdSocket& timerTable() const { return m_timers; }
+    // Asked before the return to the first session: while the owner says it
+    // is busy (a request out, a dialog waiting for its answer), the return
+    // is tried again later, so that no request's fate is left unknown by it.
+    void SetSwitchBackBusy(std::function<bool()> busy) { m_switchBackBusy = std::move(busy); }
+    // Both entries name the same address and port: there is nothing to
+    // return to.
+    bool sameSessions() const;
 
 signals:
     void OnConnect();
@@ -76,4 +84,5 @@ private:
     eventIdSocket m_timers;
     int m_busy = 0;
     int m_session = 0;
+    std::function<bool()> m_switchBackBusy;
 };

@@ -35,6 +35,7 @@ struct FxSockTimings
     int doubleIdleSeconds = 180; // two-session socket: silence allowed
     int maxReceiveBytes = 4 * 1024 * 1024; // receive buffer bound per connection
     int maxProxyHeaderBytes = 16 * 1024; // proxy answer header bound
+    int switchBackRetryMs = 10000; // two-session socket: the return tried again while its owner is busy
 };
 FxSockTimings& fxSockTimings();
 

@@ -11,6 +11,7 @@
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/protocol/idslog.h"
@@ -21,6 +22,7 @@
 
 #include <QPushButton>
 #include <QLabel>
+#include <QTimer>
 
 namespace {
 void logThrow(const char* where)
@@ -61,6 +63,9 @@ MyClosePos::MyClosePos(CIdsObject* session, const CPositionNlf* position, QWidge
     m_status->setFrameShape(QFrame::NoFrame);
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_status->setText(dealing::Text("EX0214", "Waiting for price..."));
+    m_cancelWait = new QTimer(this);
+    m_cancelWait->setSingleShot(true);
+    connect(m_cancelWait, &QTimer::timeout, this, &MyClosePos::cancelWaitRanOut);
 
     SetStateDeal(DS_IDLE);
 }
@@ -90,6 +95,8 @@ void MyClosePos::showWaitReason()
 void MyClosePos::SetStateDeal(DealState state)
 {
     BaseCloseDeal::SetStateDeal(state);
+    if (m_cancelWait && state != DS_PROCESSING)
+        m_cancelWait->stop();
     if (m_session) {
         if (state == DS_PROCESSING && m_dealData.instrument())
             m_session->requests().QuoteOut(this, m_dealData.instrumentId(), CDealRequests::QuoteClose);
@@ -232,7 +239,10 @@ void MyClosePos::StartOperation()
         if (m_dealState == DS_IDLE && offerPlaceHeld())
             return;
         if (m_dealState == DS_IDLE) {
-            if (!RefuseChangedPosition() && !dealing::RefuseUnreachable(m_session, this))
+            // An earlier request on the pair may still be executed.
+            if (!RefuseChangedPosition() && !dealing::RefuseUnreachable(m_session, this) && m_session &&
+                m_session->requests().AskBeforeQuoteOn(m_workPosition.instrumentId, this) && isVisible() &&
+                m_dealState == DS_IDLE)
                 GetPrice();
         } else if (m_dealState == DS_PRICE_OFFERED) {
             // A click after the offer's time would only bring the dealer's
@@ -370,11 +380,34 @@ void MyClosePos::CancelOperation()
         if (m_dealState == DS_PROCESSING) {
             m_cancelButton->setEnabled(false);
             ShowAnswerAwaited(true);
+            // Not for ever: as after an instant close's cancel.
+            if (!m_cancelWait->isActive())
+                m_cancelWait->start(dealingTimings().cancelWaitMs);
             return;
         }
         SetStateDeal(DS_IDLE);
     } catch (...) {
         logThrow("CancelOperation");
+    }
+}
+
+// The wait ends here, not the close: it is kept as one whose fate is
+// unknown, and the trader is told so once the timer's signal has returned.
+void MyClosePos::cancelWaitRanOut()
+{
+    try {
+        if (m_dealState != DS_PROCESSING || !m_session)
+            return;
+        CDealRequests::QuoteUnknown kept;
+        kept.instrumentId = m_dealData.instrument() ? m_dealData.instrumentId() : -1;
+        kept.kind = CDealRequests::UnknownClose;
+        kept.operation = WDO_CLOSE;
+        kept.sent = 1;
+        SetStateDeal(DS_IDLE);
+        m_session->requests().QuoteFateUnknown(kept);
+        m_session->requests().TellQuoteFateUnknownLater(this, CDealRequests::UnknownClose);
+    } catch (...) {
+        logThrow("cancelWaitRanOut");
     }
 }
 

@@ -10,6 +10,7 @@
 
 class COfferClock;
 class QLabel;
+class QTimer;
 
 class MyClosePos : public BaseCloseDeal
 {
@@ -62,10 +63,13 @@ private:
     // While a price is awaited for a pair whose feed is lost, the line
     // under the button says why; it goes with the next quote.
     void showWaitReason();
+    // The dealer answered neither the close nor its cancel in time.
+    void cancelWaitRanOut();
 
     QLabel* m_rejectText = nullptr;
     QLabel* m_rejectPicture = nullptr;
     QLabel* m_status = nullptr;
     COfferClock* m_offerClock = nullptr;
+    QTimer* m_cancelWait = nullptr;
     bool m_waitReasonShown = false;
 };

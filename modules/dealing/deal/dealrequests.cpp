@@ -13,13 +13,28 @@
 #include "modules/dealing/deal/basedeal.h"
 #include "modules/dealing/deal/wizarddlg.h"
 
+#include "modules/dealing/deal/confirmclosepage.h"
+#include "modules/dealing/deal/confirmdealpage.h"
+#include "modules/dealing/deal/confirmlimitpage.h"
+#include "modules/dealing/deal/limitdialog.h"
+#include "modules/dealing/deal/offerclock.h"
+#include "modules/dealing/wizard/wizardstepfive.h"
+
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+
 #include <QApplication>
 #include <QMetaObject>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
+// Lines of deals a notice shows; the rest are counted.
+const int BookedLinesShown = 20;
+
 bool isQuoteOperation(int operation, CDealRequests::QuoteKind kind)
 {
     switch (operation) {
@@ -44,6 +59,9 @@ CDealRequests::CDealRequests(CIdsObject* session) : QObject(nullptr), m_session(
     // whether a change is foreign is answered while the request it may
     // answer is still out.
     connect(m_session, &CIdsObject::PositionChange, this, &CDealRequests::positionChange);
+    connect(m_session, &CIdsObject::OrderChange, this, &CDealRequests::orderChange);
+    // A request lives as long as its login.
+    connect(m_session, &CIdsObject::StopSession, this, &CDealRequests::forgetQuoteUnknowns);
 }
 
 CDealRequests::~CDealRequests() = default;
@@ -171,6 +189,8 @@ void CDealRequests::SetNoticeParent(QWidget* parent)
 void CDealRequests::positionChange(const CChangePosNlf& change)
 {
     try {
+        if (takeLateQuote(change, false))
+            return;
         if (!m_noticeParent || (change.instrumentId == 0 && change.amount == 0))
             return;
         if (!IsQuoteExecution(change, QuoteDeal) || AnswersAny(change))
@@ -179,13 +199,18 @@ void CDealRequests::positionChange(const CChangePosNlf& change)
             return;
         if (!dealingDialogShown())
             return;
+        // One line per deal, and only as many as a box can show: a dealer
+        // that floods executions costs one count each beyond them.
         QString line;
         const CInstrument* instrument = dealing::pages::ListedInstrument(m_session, change.instrumentId);
-        if (instrument)
+        if (instrument && m_booked.size() < BookedLinesShown)
             createOpertionStr(line, instrument, dealing::pages::PositionOfChange(change),
                               dealing::Text("EX0248", "BUY"), dealing::Text("EX0249", "SELL"),
                               dealing::Text("EX0250", "vs."), dealing::Text("EX0251", "at the price"));
-        m_booked << line;
+        if (line.isEmpty())
+            ++m_bookedMore;
+        else
+            m_booked << line;
         if (m_tellQueued)
             return;
         m_tellQueued = true;
@@ -202,17 +227,20 @@ void CDealRequests::tellBooked()
 {
     try {
         m_tellQueued = false;
-        if (m_booked.isEmpty() || !m_noticeParent)
+        if ((m_booked.isEmpty() && m_bookedMore == 0) || !m_noticeParent)
             return;
-        QStringList lines = m_booked;
+        const QStringList lines = m_booked;
+        const int more = m_bookedMore;
         m_booked.clear();
-        lines.removeAll(QString());
+        m_bookedMore = 0;
         QString text = dealing::Text("EXB001", "A deal that was not made in this window was booked on your account:");
         for (const QString& line : lines)
-            text += QLatin1Char(' ') + line;
+            text += QLatin1Char('\n') + line;
         if (lines.isEmpty())
             text += QLatin1Char(' ') + dealing::Text("EXB002", "see the position table.");
-        text += QLatin1Char(' ') + dealing::Text("EXB003", "Your positions and balance include it.");
+        else if (more > 0)
+            text += QLatin1Char('\n') + dealing::Text("EXG003", "and %1 more: see the position table").arg(more);
+        text += QLatin1Char('\n') + dealing::Text("EXB003", "Your positions and balance include it.");
         m_tellQueued = true;
         struct Release
         {
@@ -229,8 +257,226 @@ void CDealRequests::tellBooked()
             }
         } release{this};
         QWidget* parent = m_noticeParent;
+        // An offer on screen lives a few seconds: a box that took the
+        // dialog's clicks would let it run out while the trader reads.
+        if (offerOnScreen()) {
+            auto* form = new CMyFormMessage(m_session, FMS_NOTICE, 0, text, parent->window()->windowTitle(), parent);
+            form->fitOwnNotice();
+            form->setWindowIcon(QIcon(QStringLiteral(":/incorrect.png")));
+            form->setAttribute(Qt::WA_DeleteOnClose);
+            form->setWindowModality(Qt::NonModal);
+            form->show();
+            return;
+        }
         dealing::TellOwnNotice(m_session, parent, parent->window()->windowTitle(), text);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CDealRequests::tellBooked>"), 0);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Request-quote requests left unanswered after their cancel
+
+void CDealRequests::QuoteFateUnknown(const QuoteUnknown& request)
+{
+    // Each may still be executed: the first execution of its pair and kind
+    // answers the oldest.
+    if (request.instrumentId >= 0)
+        m_quoteUnknown.push_back(request);
+}
+
+bool CDealRequests::QuoteFateUnknownOn(int instrumentId) const
+{
+    return std::any_of(m_quoteUnknown.begin(), m_quoteUnknown.end(), [instrumentId](const QuoteUnknown& u) {
+        return u.instrumentId == instrumentId && u.kind != UnknownLimit;
+    });
+}
+
+bool CDealRequests::AskBeforeQuoteOn(int instrumentId, QWidget* parent) const
+{
+    if (!FateUnknownOn(instrumentId) && !QuoteFateUnknownOn(instrumentId))
+        return true;
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(parent ? parent->window()->windowTitle() : QString());
+    box.setText(dealing::Text("EXU002", "The dealer has not yet answered your earlier deal on this pair or its "
+                                        "cancel: it may still be executed. Check the result of that transaction "
+                                        "in the trading report before you deal again."));
+    box.setInformativeText(dealing::Text("EXU003", "Send this deal as well?"));
+    QPushButton* send = box.addButton(dealing::Text("EXU004", "Send"), QMessageBox::AcceptRole);
+    QPushButton* keep = box.addButton(dealing::Text("EXU005", "Do not send"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    dealing::runModal(box);
+    return box.clickedButton() == send;
+}
+
+QString CDealRequests::QuoteFateUnknownText(QuoteUnknownKind kind)
+{
+    if (kind == UnknownLimit)
+        return dealing::Text("EXG001", "The dealer has answered neither your change of the limits nor its cancel. "
+                                       "It may still be made: check the position's limits before you change "
+                                       "them again.");
+    return dealing::Text("EXU001", "The dealer has answered neither your deal nor its cancel. "
+                                   "It may still be executed: check the result of this "
+                                   "transaction in the trading report before you deal again.");
+}
+
+void CDealRequests::TellQuoteFateUnknownLater(QWidget* dialog, QuoteUnknownKind kind)
+{
+    QPointer<QWidget> over(dialog);
+    QPointer<CIdsObject> session(m_session);
+    QMetaObject::invokeMethod(
+        this,
+        [over, session, kind] {
+            try {
+                QWidget* parent = over;
+                dealing::TellOwnNotice(session, parent, parent ? parent->window()->windowTitle() : QString(),
+                                       QuoteFateUnknownText(kind));
+            } catch (...) {
+                dealproto::LogMessage(QStringLiteral("Unknown throw in <CDealRequests::TellQuoteFateUnknownLater>"),
+                                      0);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void CDealRequests::LimitOut(const QObject* dialog, int instrumentId)
+{
+    LimitEnded(dialog);
+    if (dialog)
+        m_limits.push_back(LimitRequest{QPointer<QObject>(const_cast<QObject*>(dialog)), instrumentId});
+}
+
+void CDealRequests::LimitEnded(const QObject* dialog)
+{
+    m_limits.erase(std::remove_if(m_limits.begin(), m_limits.end(),
+                                  [dialog](const LimitRequest& l) { return !l.dialog || l.dialog == dialog; }),
+                   m_limits.end());
+}
+
+bool CDealRequests::Busy() const
+{
+    if (!m_instant.empty())
+        return true;
+    if (std::any_of(m_quotes.begin(), m_quotes.end(), [](const QuoteRequest& q) { return bool(q.dialog); }) ||
+        std::any_of(m_limits.begin(), m_limits.end(), [](const LimitRequest& l) { return bool(l.dialog); }))
+        return true;
+    // A price asked for, an offer on screen, a change or a deal waiting for
+    // its answer: the dialogs' own states say it.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        if (auto* dialog = qobject_cast<BaseDealParam*>(w)) {
+            if (dialog->dealState() != 0)
+                return true;
+        } else if (auto* limits = qobject_cast<CMyLimitDialog*>(w)) {
+            if (limits->dealState() != CMyLimitDialog::DS_IDLE)
+                return true;
+        } else if (qobject_cast<CMyWizardDlg*>(w)) {
+            for (const gui::WizardStepFive* page : w->findChildren<gui::WizardStepFive*>())
+                if (page->dealState() != gui::WizardStepFive::Idle)
+                    return true;
+        }
+    }
+    return false;
+}
+
+void CDealRequests::orderChange(const CChangePosNlf& change)
+{
+    try {
+        takeLateQuote(change, true);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CDealRequests::orderChange>"), 0);
+    }
+}
+
+// A change that a live request of this window answers is that request's:
+// the kept one waits for its own. A positive request id names an instant
+// request, never a request-quote one.
+bool CDealRequests::takeLateQuote(const CChangePosNlf& change, bool limit)
+{
+    if (m_quoteUnknown.empty() || change.requestId > 0)
+        return false;
+    for (size_t i = 0; i < m_quoteUnknown.size(); ++i) {
+        const QuoteUnknown& u = m_quoteUnknown[i];
+        if (u.instrumentId != change.instrumentId || (u.kind == UnknownLimit) != limit)
+            continue;
+        if (limit) {
+            if (change.operation != 145 && change.operation != 177)
+                continue;
+            if (std::any_of(m_limits.begin(), m_limits.end(), [&change](const LimitRequest& l) {
+                    return l.dialog && l.instrumentId == change.instrumentId;
+                }))
+                return false;
+        } else {
+            if (!IsQuoteExecution(change, u.kind == UnknownClose ? QuoteClose : QuoteDeal) || AnswersAny(change))
+                continue;
+        }
+        const QuoteUnknown request = u;
+        m_quoteUnknown.erase(m_quoteUnknown.begin() + std::ptrdiff_t(i));
+        if (!limit)
+            m_session->ConfirmChangeTaken();
+        // Never inside the signal: the page runs its own loop.
+        const CChangePosNlf kept = change;
+        QMetaObject::invokeMethod(
+            this, [this, request, kept] { showLateQuote(request, kept); }, Qt::QueuedConnection);
+        return true;
+    }
+    return false;
+}
+
+void CDealRequests::showLateQuote(const QuoteUnknown& request, const CChangePosNlf& change)
+{
+    try {
+        const CInstrument* instrument = dealing::pages::ListedInstrument(m_session, change.instrumentId);
+        if (!instrument)
+            return;
+        QWidget* parent = m_noticeParent;
+        CPositionNlf live;
+        bool found = false;
+        for (const CPositionNlf& p : m_session->getDataPos().live()) {
+            if (p.isLive() && p.instrumentId == change.instrumentId) {
+                live = p;
+                found = true;
+                break;
+            }
+        }
+        QString first, second;
+        instrument->GetFullTwoName(first, second);
+        m_session->ShowPageGraph(first + QLatin1Char('/') + second);
+        m_session->RefreshDataServer();
+        CChangePosNlf taken = change;
+        taken.confirmState = 0;
+        if (request.kind == UnknownLimit) {
+            CMyConfirmLimitPage page(m_session, found ? &live : nullptr, taken, parent);
+            dealing::runModal(page);
+        } else if (request.kind == UnknownClose || request.operation == WDO_CLOSE) {
+            CMyConfirmClosePage page(m_session, taken, parent, nullptr);
+            dealing::runModal(page);
+        } else {
+            CMyConfirmDealPage page(m_session, request.sent, found ? &live : nullptr, taken,
+                                    WORK_DEAL_OPEARTION(request.operation), parent, nullptr);
+            dealing::runModal(page);
+        }
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CDealRequests::showLateQuote>"), 0);
+    }
+}
+
+void CDealRequests::forgetQuoteUnknowns()
+{
+    m_quoteUnknown.clear();
+}
+
+bool CDealRequests::offerOnScreen() const
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        for (const COfferClock* clock : w->findChildren<COfferClock*>())
+            if (clock->running())
+                return true;
+    }
+    return false;
 }

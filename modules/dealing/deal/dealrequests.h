@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class CIdsObject;
@@ -77,6 +78,56 @@ public:
     void SetNoticeParent(QWidget* parent);
     // Whether any request of this window answers the change.
     bool AnswersAny(const CChangePosNlf& change) const;
+
+    // ---- request-quote requests left unanswered after their cancel
+    // A request-quote deal, close or limit change carries no request id: an
+    // execution answers it by its pair and kind. Cancelled and answered
+    // neither way within the cancel wait, it is kept here on that pair and
+    // kind for the rest of its login: a later execution of that pair and
+    // kind is shown as its confirmation, and a deal on the pair asks first.
+    enum QuoteUnknownKind { UnknownDeal = 0, UnknownClose = 1, UnknownLimit = 2 };
+    struct QuoteUnknown
+    {
+        int instrumentId = -1; // none
+        QuoteUnknownKind kind = UnknownDeal;
+        // What the confirmation page needs: the deal's kind against the
+        // position (WORK_DEAL_OPEARTION) and whether the deal itself went out.
+        int operation = 0;
+        int sent = 0;
+    };
+    void QuoteFateUnknown(const QuoteUnknown& request);
+    bool QuoteFateUnknownOn(int instrumentId) const;
+    const std::vector<QuoteUnknown>& quoteUnknowns() const { return m_quoteUnknown; }
+    // A deal or close on the pair whose earlier request, of either mode, has
+    // an unknown fate is sent only on the trader's explicit choice.
+    bool AskBeforeQuoteOn(int instrumentId, QWidget* parent) const;
+    // What the trader is told once the cancel wait ran out.
+    static QString QuoteFateUnknownText(QuoteUnknownKind kind);
+    // Tells it over the dialog once the caller's signal has returned.
+    void TellQuoteFateUnknownLater(QWidget* dialog, QuoteUnknownKind kind);
+    // A limit dialog's change is out (its answer is that dialog's own).
+    void LimitOut(const QObject* dialog, int instrumentId);
+    void LimitEnded(const QObject* dialog);
+    // A request is out or a dealing dialog waits for the dealer: a switch of
+    // the dealer's connections now would leave its fate unknown.
+    bool Busy() const;
+
+private:
+    void orderChange(const CChangePosNlf& change);
+    // The late answer to a kept request, shown as its confirmation.
+    bool takeLateQuote(const CChangePosNlf& change, bool limit);
+    void showLateQuote(const QuoteUnknown& request, const CChangePosNlf& change);
+    void forgetQuoteUnknowns();
+    bool offerOnScreen() const;
+
+    struct LimitRequest
+    {
+        QPointer<QObject> dialog;
+        int instrumentId;
+    };
+    std::vector<QuoteUnknown> m_quoteUnknown;
+    std::vector<LimitRequest> m_limits;
+    int m_bookedMore = 0; // deals told beyond the lines shown
 
 private:
     void positionChange(const CChangePosNlf& change);

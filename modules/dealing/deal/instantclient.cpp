@@ -96,7 +96,7 @@ bool ExInstantClient::MakeDeal(const deal_data::CDealData& data, WORK_DEAL_OPEAR
 // who has looked at the report decides, and only his explicit choice sends.
 bool ExInstantClient::AskBeforeDealOn(int instrumentId, QWidget* parent)
 {
-    if (!m_session->requests().FateUnknownOn(instrumentId))
+    if (!m_session->requests().FateUnknownOn(instrumentId) && !m_session->requests().QuoteFateUnknownOn(instrumentId))
         return true;
     QMessageBox box(parent ? parent : m_dialogParent);
     box.setIcon(QMessageBox::Warning);

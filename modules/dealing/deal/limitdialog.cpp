@@ -5,6 +5,7 @@
 #include "modules/dealing/deal/basedealparam.h"
 #include "modules/dealing/deal/confirmlimitpage.h"
 #include "modules/dealing/deal/confirmpagekit.h"
+#include "modules/dealing/deal/dealrequests.h"
 #include "modules/dealing/deal/liveprice.h"
 #include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <cfloat>
@@ -208,6 +210,9 @@ void CMyLimitDialog::initWidgetData()
 
     connect(m_confirm, &QPushButton::clicked, this, &CMyLimitDialog::WorkOperation);
     connect(m_cancel, &QPushButton::clicked, this, &CMyLimitDialog::CancelOperation);
+    m_cancelWait = new QTimer(this);
+    m_cancelWait->setSingleShot(true);
+    connect(m_cancelWait, &QTimer::timeout, this, &CMyLimitDialog::cancelWaitRanOut);
     connect(m_takeProfitGroup, qOverload<QAbstractButton*>(&QButtonGroup::buttonReleased), this,
             &CMyLimitDialog::GroupCheckedChanged);
     connect(m_stopLossGroup, qOverload<QAbstractButton*>(&QButtonGroup::buttonReleased), this,
@@ -780,13 +785,41 @@ void CMyLimitDialog::tellLimitRefusal()
 void CMyLimitDialog::CancelOperation()
 {
     try {
-        if (m_dealState == DS_IDLE)
+        if (m_dealState == DS_IDLE) {
             reject();
-        else if (m_session)
+            SetStateDeal(DS_IDLE);
+            return;
+        }
+        // The change went out: the cancel is only a request, the change may
+        // still be made. The dealer's answer ends the wait, or the cancel
+        // wait of every dealing dialog does.
+        if (m_cancelWait->isActive())
+            return;
+        if (m_session)
             m_session->setCancelOperation();
-        SetStateDeal(DS_IDLE);
+        m_cancel->setEnabled(false);
+        m_cancelWait->start(dealingTimings().cancelWaitMs);
     } catch (...) {
         logThrow("CancelOperation");
+    }
+}
+
+// The wait ends here, not the change: it is kept as one whose fate is
+// unknown (its late answer is shown as its confirmation), and the trader is
+// told so once the timer's signal has returned.
+void CMyLimitDialog::cancelWaitRanOut()
+{
+    try {
+        if (m_dealState != DS_WAIT || !m_session)
+            return;
+        CDealRequests::QuoteUnknown kept;
+        kept.instrumentId = m_workInstrument ? m_workInstrument->id() : -1;
+        kept.kind = CDealRequests::UnknownLimit;
+        SetStateDeal(DS_IDLE);
+        m_session->requests().QuoteFateUnknown(kept);
+        m_session->requests().TellQuoteFateUnknownLater(this, CDealRequests::UnknownLimit);
+    } catch (...) {
+        logThrow("cancelWaitRanOut");
     }
 }
 
@@ -794,7 +827,15 @@ void CMyLimitDialog::SetStateDeal(DealState state)
 {
     const DealState was = m_dealState;
     m_dealState = state;
+    if (m_session) {
+        if (state == DS_WAIT && m_workInstrument)
+            m_session->requests().LimitOut(this, m_workInstrument->id());
+        else
+            m_session->requests().LimitEnded(this);
+    }
     if (state == DS_IDLE) {
+        if (m_cancelWait)
+            m_cancelWait->stop();
         m_workInstrument = nullptr;
         m_waitElement->Stop();
         if (m_positionGone) {

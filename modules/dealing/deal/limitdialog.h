@@ -32,6 +32,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 class CMyLimitDialog : public QDialog, public ILimitOwner
 {
@@ -150,6 +151,8 @@ private:
     bool refuseChangedUnderneath(const CPositionNlf& now);
     void showPositionGone();
     QString positionLine(const CPositionNlf& position) const;
+    // The dealer answered neither the change nor its cancel in time.
+    void cancelWaitRanOut();
 
     CStateNoModalWidget m_entry;
     const CInstrument* m_workInstrument = nullptr;
@@ -200,4 +203,5 @@ private:
     QPushButton* m_confirm = nullptr;
     QPushButton* m_cancel = nullptr;
     std::vector<QMetaObject::Connection> m_connections;
+    QTimer* m_cancelWait = nullptr;
 };

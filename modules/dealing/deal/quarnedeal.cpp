@@ -13,6 +13,7 @@
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/waitelement.h"
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/protocol/idslog.h"
 #include "modules/dealing/session/idsobject.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 const QColor Grey(136, 136, 136);
@@ -81,6 +83,9 @@ CMyQuarneDeal::CMyQuarneDeal(CIdsObject* session, const CPositionNlf* position, 
     connect(m_offerClock, &COfferClock::tick, this, &CMyQuarneDeal::showTimeLeft);
     connect(m_offerClock, &COfferClock::ranOut, this, &CMyQuarneDeal::offerRanOut);
     connect(m_offerClock, &COfferClock::released, this, &CMyQuarneDeal::offerPlaceReleased);
+    m_cancelWait = new QTimer(this);
+    m_cancelWait->setSingleShot(true);
+    connect(m_cancelWait, &QTimer::timeout, this, &CMyQuarneDeal::cancelWaitRanOut);
 
     SetStateDeal(DS_IDLE);
     ChangeQuote(nullptr);
@@ -153,6 +158,11 @@ void CMyQuarneDeal::StartOperation()
         if (m_dealState == DS_IDLE) {
             if (dealing::RefuseUnreachable(m_session, this))
                 return;
+            // An earlier request on the pair may still be executed.
+            if (const CInstrument* instrument = GetWorkIntsrument())
+                if (m_session && (!m_session->requests().AskBeforeQuoteOn(instrument->id(), this) ||
+                                  !isVisible() || m_dealState != DS_IDLE))
+                    return;
             GetPrice();
         } else if (m_dealState == DS_PRICE_OFFERED) {
             // A click after the offer's time would only bring the dealer's
@@ -405,12 +415,36 @@ void CMyQuarneDeal::CancelOperation()
         if (m_dealState == DS_PROCESSING) {
             m_cancelButton->setEnabled(false);
             ShowAnswerAwaited(true);
+            // Not for ever: as after an instant deal's cancel.
+            if (!m_cancelWait->isActive())
+                m_cancelWait->start(dealingTimings().cancelWaitMs);
             return;
         }
         SetStateDeal(DS_IDLE);
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::CancelOperation>"), 0);
     }
+}
+
+// The wait ends here, not the deal: it is kept as one whose fate is unknown
+// (its late execution is shown as its confirmation, a deal on the pair asks
+// first), and the trader is told so once the timer's signal has returned.
+void CMyQuarneDeal::cancelWaitRanOut()
+{
+    dealing::Guarded("CMyQuarneDeal::cancelWaitRanOut", [this] {
+        if (m_dealState != DS_PROCESSING || !m_session)
+            return;
+        const CInstrument* instrument = dealInstrument();
+        CDealRequests::QuoteUnknown kept;
+        kept.instrumentId = instrument ? instrument->id() : -1;
+        kept.kind = CDealRequests::UnknownDeal;
+        kept.operation = m_workOperation;
+        kept.sent = m_requestSent;
+        SetStateDeal(DS_IDLE);
+        m_requestSent = 0;
+        m_session->requests().QuoteFateUnknown(kept);
+        m_session->requests().TellQuoteFateUnknownLater(this, CDealRequests::UnknownDeal);
+    });
 }
 
 void CMyQuarneDeal::CloseSession(int)
@@ -511,6 +545,8 @@ void CMyQuarneDeal::setShowLimit(bool on)
 void CMyQuarneDeal::SetStateDeal(DealState state)
 {
     BaseDeal::SetStateDeal(state);
+    if (m_cancelWait && state != DS_PROCESSING)
+        m_cancelWait->stop();
     if (m_session) {
         const CInstrument* instrument = dealInstrument();
         if (state == DS_PROCESSING && instrument)

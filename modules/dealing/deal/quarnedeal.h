@@ -11,6 +11,7 @@
 
 class COfferClock;
 class QLabel;
+class QTimer;
 
 class CMyQuarneDeal : public BaseDeal
 {
@@ -61,8 +62,11 @@ private:
     // The main button where the offer stood takes clicks again.
     void offerPlaceReleased();
     bool offerPlaceHeld() const;
+    // The dealer answered neither the deal nor its cancel in time.
+    void cancelWaitRanOut();
 
     work_deal::CWorkDeal m_sender;
+    QTimer* m_cancelWait = nullptr;
     QLabel* m_statusLabel = nullptr;
     QLabel* m_expiredNote = nullptr;
     QLabel* m_noteIcon = nullptr;

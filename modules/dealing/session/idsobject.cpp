@@ -75,6 +75,10 @@ CIdsObject::CIdsObject(void* creator, QObject* owner, CIdsProperty* settings)
     m_leverage = std::make_unique<Leverage::CLeverageManager>(
         std::make_unique<Leverage::CIdsQuarneLeverageInputInterface>(*this));
     m_requests = std::make_unique<CDealRequests>(this);
+    // The return to the first server would drop a request in flight.
+    const auto busy = [this] { return m_requests && m_requests->Busy(); };
+    m_connection.dataPair().SetSwitchBackBusy(busy);
+    m_connection.dealerPair().SetSwitchBackBusy(busy);
 }
 
 CIdsObject::~CIdsObject()

@@ -12,6 +12,7 @@
 #include "modules/dealing/deal/tevoframe.h"
 #include "modules/dealing/deal/wizarddlg.h"
 #include "modules/dealing/dealinghost.h"
+#include "modules/dealing/dealingtimings.h"
 #include "modules/dealing/modalseam.h"
 #include "modules/dealing/model/instrument.h"
 #include "modules/dealing/model/positions.h"
@@ -29,6 +30,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -74,6 +76,9 @@ WizardStepFiveQR::WizardStepFiveQR(WizardParams& params, CMyWizardDlg* frame, CI
     connect(m_offerClock, &COfferClock::tick, this, &WizardStepFiveQR::showTimeLeft);
     connect(m_offerClock, &COfferClock::ranOut, this, &WizardStepFiveQR::offerRanOut);
     connect(m_offerClock, &COfferClock::released, this, &WizardStepFiveQR::offerPlaceReleased);
+    m_cancelWait = new QTimer(this);
+    m_cancelWait->setSingleShot(true);
+    connect(m_cancelWait, &QTimer::timeout, this, &WizardStepFiveQR::cancelWaitRanOut);
     SetStateDeal(Idle);
 }
 
@@ -92,7 +97,10 @@ void WizardStepFiveQR::StartOperation()
         if (m_dealState == Idle && offerPlaceHeld())
             return;
         if (m_dealState == Idle) {
-            if (!dealing::RefuseUnreachable(m_session, this))
+            // An earlier request on the pair may still be executed.
+            if (!dealing::RefuseUnreachable(m_session, this) && m_session && m_params.instrument &&
+                m_session->requests().AskBeforeQuoteOn(m_params.instrument->id(), this) && isVisible() &&
+                m_dealState == Idle)
                 GetPrice();
         } else if (m_dealState == PriceOffered) {
             // A confirmation after the offer's time would only bring the
@@ -182,16 +190,41 @@ void WizardStepFiveQR::CancelOperation()
             m_session->setCancelOperation();
         if (m_dealState == Processing) {
             // The deal went out: the cancel is only a request, the deal may
-            // still execute, and only the dealer's answer ends the wait.
+            // still execute; the dealer's answer ends the wait, or the
+            // cancel wait of every dealing dialog does.
             showAnswerAwaited();
             if (m_frame)
                 m_frame->setPrevEnabled(false);
+            if (!m_cancelWait->isActive())
+                m_cancelWait->start(dealingTimings().cancelWaitMs);
             return;
         }
         SetStateDeal(Idle);
     } catch (...) {
         logThrow("CancelOperation");
     }
+}
+
+// The wait ends here, not the deal: it is kept as one whose fate is unknown,
+// and the trader is told so once the timer's signal has returned.
+void WizardStepFiveQR::cancelWaitRanOut()
+{
+    dealing::Guarded("WizardStepFiveQR::cancelWaitRanOut", [this] {
+        if (m_dealState != Processing || !m_session)
+            return;
+        CDealRequests::QuoteUnknown kept;
+        kept.instrumentId = m_params.instrument ? m_params.instrument->id() : -1;
+        kept.kind = CDealRequests::UnknownDeal;
+        kept.operation = WDO_OPEN;
+        kept.sent = m_confirmSent ? 1 : 0;
+        SetStateDeal(Idle);
+        m_confirmSent = 0;
+        // The other dealing dialogs of the window are free again.
+        if (m_frame)
+            m_frame->setDealBusy(false);
+        m_session->requests().QuoteFateUnknown(kept);
+        m_session->requests().TellQuoteFateUnknownLater(this, CDealRequests::UnknownDeal);
+    });
 }
 
 bool WizardStepFiveQR::ChangePosition(const CChangePosNlf& change)
@@ -290,6 +323,8 @@ void WizardStepFiveQR::DisconnectDlS()
 void WizardStepFiveQR::SetStateDeal(int state)
 {
     WizardStepFive::SetStateDeal(state);
+    if (m_cancelWait && state != Processing)
+        m_cancelWait->stop();
     if (m_session) {
         if (state == Processing && m_params.instrument)
             m_session->requests().QuoteOut(this, m_params.instrument->id(), CDealRequests::QuoteDeal);

@@ -7,6 +7,7 @@
 #include "modules/dealing/wizard/wizardstepfive.h"
 
 class COfferClock;
+class QTimer;
 
 namespace gui {
 class WizardStepFiveQR : public WizardStepFive
@@ -54,8 +55,11 @@ private:
     // The buttons where the offer stood take clicks again.
     void offerPlaceReleased();
     bool offerPlaceHeld() const;
+    // The dealer answered neither the deal nor its cancel in time.
+    void cancelWaitRanOut();
 
     work_deal::CWorkDeal m_sender;
+    QTimer* m_cancelWait = nullptr;
     CPrice m_offer;
     // Counts the offer's seconds from its receipt, less the margin the
     // dealer's own count from its send needs.

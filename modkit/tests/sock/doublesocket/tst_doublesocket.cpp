@@ -15,7 +15,11 @@ class TestDoubleSocket : public QObject
 
 private slots:
     void initTestCase() { env.setUp(); }
-    void init() { fxSockTimings().switchBackMs = 900000; }
+    void init()
+    {
+        fxSockTimings().switchBackMs = 900000;
+        fxSockTimings().switchBackRetryMs = 10000;
+    }
 
     void switchesToSecondAndBack();
     void restartsAfterPeerClose();
@@ -24,6 +28,9 @@ private slots:
     void parametersAndTexts();
     void idleConnectionIsDropped_data();
     void idleConnectionIsDropped();
+    void switchBackWaitsWhileTheOwnerIsBusy();
+    void noSwitchBackToTheSameServer_data();
+    void noSwitchBackToTheSameServer();
 };
 
 void TestDoubleSocket::switchesToSecondAndBack()
@@ -205,6 +212,82 @@ void TestDoubleSocket::idleConnectionIsDropped()
     QTRY_VERIFY_WITH_TIMEOUT(disconnects.count() >= 1, 10000);
     QTRY_COMPARE(server.peer(0)->state(), QAbstractSocket::UnconnectedState);
     QTRY_VERIFY_WITH_TIMEOUT(connects.count() >= 2, 10000);
+}
+
+// On the reserve with the primary back: while the owner says a request is
+// out, the connection it travels on stays; once free, the return happens.
+void TestDoubleSocket::switchBackWaitsWhileTheOwnerIsBusy()
+{
+    fxSockTimings().switchBackMs = 200;
+    fxSockTimings().switchBackRetryMs = 50;
+    RefusedPort refused;
+    const quint16 firstPort = refused.port();
+    LoopbackServer second;
+    QVERIFY(second.listen());
+    CDoubleSocket wrapper(new CFXSockBase);
+    bool busy = true;
+    int asked = 0;
+    wrapper.SetSwitchBackBusy([&] {
+        ++asked;
+        return busy;
+    });
+    QSignalSpy connects(&wrapper, &CDoubleSocket::OnConnect);
+    wrapper.SetNewParam(0, firstPort, "127.0.0.1");
+    wrapper.SetNewParam(1, second.port(), "127.0.0.1");
+    wrapper.enableSocket(0, true, false);
+    QVERIFY(connects.wait(5000));
+    QCOMPARE(wrapper.getTypeSession(), 1);
+    QTRY_COMPARE(second.count(), 1);
+
+    LoopbackServer first;
+    refused.release();
+    QVERIFY(first.listen(firstPort));
+    QSignalSpy disconnects(&wrapper, &CDoubleSocket::OnDisconnect);
+    // Asked again and again while busy, and nothing dropped.
+    QTRY_VERIFY_WITH_TIMEOUT(asked >= 4, 10000);
+    QCOMPARE(wrapper.getTypeSession(), 1);
+    QCOMPARE(wrapper.state(), int(CDoubleSocket::StateConnected));
+    QCOMPARE(disconnects.count(), 0);
+    QCOMPARE(first.count(), 0);
+    QCOMPARE(second.peer(0)->state(), QAbstractSocket::ConnectedState);
+
+    busy = false;
+    QTRY_VERIFY_WITH_TIMEOUT(first.count() >= 1, 10000);
+    QTRY_COMPARE(wrapper.getTypeSession(), 0);
+    QTRY_COMPARE(wrapper.state(), int(CDoubleSocket::StateConnected));
+    QCOMPARE(wrapper.timerTable().count(), 0);
+}
+
+// Both entries name one server: connected through the second, there is
+// nothing to return to, and the connection is never dropped for it.
+void TestDoubleSocket::noSwitchBackToTheSameServer_data()
+{
+    QTest::addColumn<QString>("firstHost");
+    QTest::addColumn<QString>("secondHost");
+    QTest::addColumn<bool>("samePort");
+    QTest::addColumn<bool>("switches");
+    QTest::newRow("same address and port") << "127.0.0.1" << "127.0.0.1" << true << false;
+    QTest::newRow("another address") << "127.0.0.2" << "127.0.0.1" << true << true;
+    QTest::newRow("another port") << "127.0.0.1" << "127.0.0.1" << false << true;
+}
+void TestDoubleSocket::noSwitchBackToTheSameServer()
+{
+    QFETCH(QString, firstHost);
+    QFETCH(QString, secondHost);
+    QFETCH(bool, samePort);
+    QFETCH(bool, switches);
+    LoopbackServer server;
+    QVERIFY(server.listen());
+    RefusedPort other;
+    CDoubleSocket wrapper(new CFXSockBase);
+    QSignalSpy connects(&wrapper, &CDoubleSocket::OnConnect);
+    wrapper.SetNewParam(0, samePort ? server.port() : other.port(), firstHost.toLatin1().constData());
+    wrapper.SetNewParam(1, server.port(), secondHost.toLatin1().constData());
+    wrapper.enableSocket(1, true, false);
+    QVERIFY(connects.wait(5000));
+    QCOMPARE(wrapper.getTypeSession(), 1);
+    QCOMPARE(wrapper.sameSessions(), !switches);
+    QCOMPARE(wrapper.timerTable().HasEvent(CDoubleSocket::EventSwitchBack), switches);
 }
 
 QTEST_MAIN(TestDoubleSocket)

@@ -328,4 +328,24 @@ bool CFakeDealer::AnswerQuoteDealInFloatLots()
     }
     return false;
 }
+
+// ---- a request-quote deal answered late
+
+void CFakeDealer::ExecuteQuoteLate(int instrument, qint64 amount, double rate, int operation, bool instantForm)
+{
+    if (!instantForm) {
+        Send(RoleDealer, 178, ChangeBody(178, instrument, amount, rate, operation));
+        return;
+    }
+    std::vector<unsigned char> b;
+    dealproto::ByteWriter w(b);
+    wire::Change change;
+    change.instrumentId = uint8_t(instrument);
+    change.amount = amount;
+    change.rate = rate;
+    change.operation = uint8_t(operation);
+    change.requestId = -1;
+    wire::WriteChange(w, 191, change);
+    Send(RoleDealer, 191, bytesOf(b));
+}
 } // namespace dealingtest

@@ -113,6 +113,13 @@ public:
     int Connections(int role) const { return m_accepted[role]; }
     bool IsConnected(int role) const;
 
+    // ---- a request-quote deal answered late
+    // The dealer left a request-quote deal (or close) and its cancel
+    // unanswered, then executes it: the execution of that pair, as the
+    // dealer books it (178 of the deal's operation), or as the practice
+    // dealer answers (191 naming request -1).
+    void ExecuteQuoteLate(int instrument, qint64 amount, double rate, int operation, bool instantForm);
+
 signals:
     void frameReceived(int role, int type);
     void connectionAccepted(int role);

@@ -441,7 +441,21 @@ private slots:
         }
         s.dealer->Send(RoleData, 209, Positions209(after));
         s.dealer->Send(RoleData, 214, Balance214(999990.0));
-        QTRY_VERIFY_WITH_TIMEOUT(count(seen, QStringLiteral("CMyFormMessage"), QStringLiteral("booked")) == 1, 5000);
+        // With an offer on screen the notice stands beside the dialog and
+        // takes none of its clicks: the trader reads it and closes it.
+        auto noticesOnScreen = [&seen] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* form = qobject_cast<CMyFormMessage*>(w);
+                if (form && form->isVisible()) {
+                    seen << Seen{QStringLiteral("CMyFormMessage"), form->text()};
+                    form->close();
+                }
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            noticesOnScreen() && count(seen, QStringLiteral("CMyFormMessage"), QStringLiteral("booked")) == 1, 5000);
+        QCOMPARE(runner.shown.contains(QStringLiteral("CMyFormMessage")), stage != Offer);
         const QString line = QStringLiteral("%1 5,000 %2").arg(closing ? QStringLiteral("SELL") : QStringLiteral("BUY"),
                                                                 samePair ? QStringLiteral("EUR vs. USD")
                                                                          : QStringLiteral("USD vs. CHF"));

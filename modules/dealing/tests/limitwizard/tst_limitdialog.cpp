@@ -1073,7 +1073,9 @@ private slots:
     }
 
     // Cancel while waiting asks the server to drop the request (18) and
-    // keeps the dialog open; hiding while waiting does the same.
+    // keeps the dialog open, waiting for the dealer's word on the change
+    // (which may still be made) until it comes; hiding while waiting asks
+    // the same and frees the dialog at once.
     void cancelWhileWaiting_data()
     {
         QTest::addColumn<bool>("byHiding");
@@ -1091,6 +1093,15 @@ private slots:
         else
             QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QTRY_COMPARE(logged->bodiesOf(18).size(), cancels + 1);
+        if (!byHiding) {
+            QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_WAIT));
+            QVERIFY(!dialog->cancelButton()->isEnabled());
+            QVERIFY(dialog->registryEntry().isBusy());
+            // The dealer drops the change as asked.
+            logged->dealer->Send(RoleDealer, 160, Reject(177, 1, QStringLiteral("Request cancelled")));
+            QTRY_COMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
+            QVERIFY(dialog->cancelButton()->isEnabled());
+        }
         QCOMPARE(dialog->dealState(), int(CMyLimitDialog::DS_IDLE));
         QCOMPARE(dialog->isVisible(), !byHiding);
         QVERIFY(!dialog->registryEntry().isBusy());

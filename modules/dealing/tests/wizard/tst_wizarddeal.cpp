@@ -810,6 +810,9 @@ private slots:
     void dealerReloginWhileProcessing()
     {
         QFETCH(QString, before);
+        // The dealer's new login, not the end of the cancel wait, ends the
+        // wait here.
+        dealingTimings().cancelWaitMs = 60000;
         start(0);
         openOnTheLastPage();
         confirmed();
