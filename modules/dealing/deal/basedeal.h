@@ -12,7 +12,7 @@
 #include "modules/dealing/deal/basedealparam.h"
 #include "modules/dealing/deal/dealdata.h"
 #include "modules/dealing/deal/limitwidget.h"
-#include "modules/dealing/deal/positionwatch.h"
+#include "modules/dealing/deal/shownposition.h"
 #include "modules/dealing/deal/reject.h"
 #include "modules/dealing/model/changes.h"
 #include "modules/dealing/widgets/statenomodalwidget.h"
@@ -160,7 +160,7 @@ public:
     int workOperation() const { return m_workOperation; }
     int requestSent() const { return m_requestSent; }
     const CPrice& offeredPrice() const { return m_offeredPrice; }
-    const CPositionWatch& positionWatch() const { return m_watch; }
+    const CShownPosition& positionWatch() const { return m_watch; }
 
     QComboBox* directionList() const { return m_direction; }
     QComboBox* instrumentList() const { return m_instruments; }
@@ -276,7 +276,7 @@ protected:
     deal_data::CDealData m_dealData;
     int32_t m_workOperation = WDO_NONE;
     // The position in the dialog's pair as the trader was last shown it.
-    CPositionWatch m_watch;
+    CShownPosition m_watch;
     CStateNoModalWidget m_stateEntry;
 
     QGroupBox* m_topPanel = nullptr;

@@ -334,7 +334,7 @@ void CMyQuarneDeal::MyChangePosition(const CChangePosNlf& change)
         const CPositionNlf before = position ? *position : CPositionNlf();
         // What the deal did to the position it met, which may have changed
         // since the price was asked.
-        const WORK_DEAL_OPEARTION kind = CPositionWatch::kindOf(position ? position->amount : 0, change.amount);
+        const WORK_DEAL_OPEARTION kind = CShownPosition::kindOf(position ? position->amount : 0, change.amount);
         if (kind == WDO_CLOSE) {
             CMyConfirmClosePage page(m_session, change, this, nullptr);
             dealing::runModal(page);

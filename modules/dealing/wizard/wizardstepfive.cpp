@@ -164,7 +164,7 @@ WORK_DEAL_OPEARTION WizardStepFive::currentKind() const
     if (!m_params.instrument)
         return WDO_NONE;
     const int64_t amount = m_params.operation == OpSell ? -int64_t(m_params.amount) : int64_t(m_params.amount);
-    return CPositionWatch::kindOf(CPositionWatch::liveHeld(m_session, m_params.instrument->id()), amount);
+    return CShownPosition::kindOf(CShownPosition::liveHeld(m_session, m_params.instrument->id()), amount);
 }
 
 bool WizardStepFive::chargesCommission() const
@@ -176,8 +176,8 @@ bool WizardStepFive::chargesCommission() const
 void WizardStepFive::showKind()
 {
     const WORK_DEAL_OPEARTION kind = currentKind();
-    const int64_t held = m_params.instrument ? CPositionWatch::liveHeld(m_session, m_params.instrument->id()) : 0;
-    m_kindLabel->setText(CPositionWatch::kindText(kind, m_params.instrument, held));
+    const int64_t held = m_params.instrument ? CShownPosition::liveHeld(m_session, m_params.instrument->id()) : 0;
+    m_kindLabel->setText(CShownPosition::kindText(kind, m_params.instrument, held));
     m_commissionLabel->setVisible(chargesCommission());
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "modules/dealing/deal/dealdata.h"
-#include "modules/dealing/deal/positionwatch.h"
+#include "modules/dealing/deal/shownposition.h"
 #include "modules/dealing/model/changes.h"
 #include "modules/dealing/model/prices.h"
 #include "modules/dealing/wizard/wizardstepwidget.h"
@@ -112,7 +112,7 @@ protected:
     QLabel* m_commissionLabel = nullptr;
     QLabel* m_kindLabel = nullptr;
     // The position in the pair as the page last showed it.
-    CPositionWatch m_watch;
+    CShownPosition m_watch;
     QLabel* m_waitLabel = nullptr;
     CTevoFrame* m_action = nullptr;
     QLabel* m_note = nullptr;

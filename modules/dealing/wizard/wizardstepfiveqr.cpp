@@ -242,7 +242,7 @@ bool WizardStepFiveQR::ChangePosition(const CChangePosNlf& change)
         m_session->RefreshDataServer();
         // What the deal did to the position it met, which another terminal
         // or the dealer may have opened since the wizard found the pair free.
-        const WORK_DEAL_OPEARTION done = CPositionWatch::kindOf(position ? position->amount : 0, copy.amount);
+        const WORK_DEAL_OPEARTION done = CShownPosition::kindOf(position ? position->amount : 0, copy.amount);
         if (done == WDO_CLOSE) {
             CMyConfirmClosePage page(m_session, copy, this, nullptr);
             dealing::runModal(page);

@@ -1,4 +1,4 @@
-#include "modules/dealing/deal/positionwatch.h"
+#include "modules/dealing/deal/shownposition.h"
 
 #include "modkit/text/helpers.h"
 #include "modules/dealing/deal/formmessage.h"
@@ -30,25 +30,25 @@ QString pairName(const CInstrument* instrument)
 }
 } // namespace
 
-void CPositionWatch::watch(const CInstrument* instrument)
+void CShownPosition::watch(const CInstrument* instrument)
 {
     m_instrumentId = instrument ? instrument->id() : -1;
     acknowledge();
 }
 
-void CPositionWatch::acknowledge()
+void CShownPosition::acknowledge()
 {
     m_seen = heldNow();
 }
 
-const CInstrument* CPositionWatch::instrument() const
+const CInstrument* CShownPosition::instrument() const
 {
     if (!m_session || m_instrumentId < 0)
         return nullptr;
     return m_session->Instruments()->getInstrumentForId(m_instrumentId);
 }
 
-int64_t CPositionWatch::liveHeld(const CIdsObject* session, int instrumentId)
+int64_t CShownPosition::liveHeld(const CIdsObject* session, int instrumentId)
 {
     if (!session || instrumentId < 0)
         return 0;
@@ -58,17 +58,17 @@ int64_t CPositionWatch::liveHeld(const CIdsObject* session, int instrumentId)
     return 0;
 }
 
-int64_t CPositionWatch::heldNow() const
+int64_t CShownPosition::heldNow() const
 {
     return liveHeld(m_session, m_instrumentId);
 }
 
-bool CPositionWatch::changed() const
+bool CShownPosition::changed() const
 {
     return m_instrumentId >= 0 && heldNow() != m_seen;
 }
 
-QString CPositionWatch::describe(const CInstrument* instrument, int64_t held)
+QString CShownPosition::describe(const CInstrument* instrument, int64_t held)
 {
     if (held == 0)
         return dealing::Text("EXV004", "no open position");
@@ -81,7 +81,7 @@ QString CPositionWatch::describe(const CInstrument* instrument, int64_t held)
     return verb + QLatin1Char(' ') + amount + QLatin1Char(' ') + first;
 }
 
-QString CPositionWatch::changeText() const
+QString CShownPosition::changeText() const
 {
     const CInstrument* pair = instrument();
     return dealing::Text("EXV001", "Your %1 position has changed since this window showed it: it was %2, it is now "
@@ -90,7 +90,7 @@ QString CPositionWatch::changeText() const
         .arg(pairName(pair), describe(pair, m_seen), describe(pair, heldNow()));
 }
 
-bool CPositionWatch::refuseChanged(QWidget* parent)
+bool CShownPosition::refuseChanged(QWidget* parent)
 {
     if (!changed())
         return false;
@@ -102,7 +102,7 @@ bool CPositionWatch::refuseChanged(QWidget* parent)
     return true;
 }
 
-WORK_DEAL_OPEARTION CPositionWatch::kindOf(int64_t held, int64_t amount)
+WORK_DEAL_OPEARTION CShownPosition::kindOf(int64_t held, int64_t amount)
 {
     if (held == 0)
         return WDO_OPEN;
@@ -117,7 +117,7 @@ WORK_DEAL_OPEARTION CPositionWatch::kindOf(int64_t held, int64_t amount)
     return a < h ? WDO_DECREASE : WDO_REVERSE;
 }
 
-QString CPositionWatch::kindText(WORK_DEAL_OPEARTION kind, const CInstrument* instrument, int64_t held)
+QString CShownPosition::kindText(WORK_DEAL_OPEARTION kind, const CInstrument* instrument, int64_t held)
 {
     const QString position = describe(instrument, held);
     switch (kind) {

@@ -16,10 +16,10 @@ class CIdsObject;
 class CInstrument;
 class QWidget;
 
-class CPositionWatch
+class CShownPosition
 {
 public:
-    explicit CPositionWatch(CIdsObject* session) : m_session(session) {}
+    explicit CShownPosition(CIdsObject* session) : m_session(session) {}
 
     // Watches the pair (null: none); the trader has seen its position as
     // it stands now.
