@@ -128,7 +128,7 @@ void AttShowPageFromMain(const QString& name)
 } // namespace dealing
 
 BaseDeal::BaseDeal(CIdsObject* session, const CPositionNlf* position, QWidget* parent)
-    : BaseDealParam(session, position, parent)
+    : BaseDealParam(session, position, parent), m_watch(session)
 {
     m_stateEntry.widget = this;
     InitWidgetData();
@@ -317,6 +317,7 @@ void BaseDeal::connectSession(bool on)
         connect(m_session, &CIdsObject::PositionChange, this, &BaseDeal::MyChangePosition);
         connect(m_session, &CIdsObject::ChangeIdsQuote, this, &BaseDeal::ChangeQuote);
         connect(m_session, &CIdsObject::NotWorkingTime, this, &BaseDeal::MessNotWorkingTime);
+        connect(m_session, &CIdsObject::RebindInstrument, this, &BaseDeal::PositionListChanged);
     } else {
         disconnect(&m_session->connection(), &CConnectSession::DataDisconnect, this, &BaseDeal::DisconnectDlS);
         disconnect(m_session, &CIdsObject::DealerServerIsConnect, this, &BaseDeal::ReInitDeal);
@@ -324,6 +325,7 @@ void BaseDeal::connectSession(bool on)
         disconnect(m_session, &CIdsObject::PositionChange, this, &BaseDeal::MyChangePosition);
         disconnect(m_session, &CIdsObject::ChangeIdsQuote, this, &BaseDeal::ChangeQuote);
         disconnect(m_session, &CIdsObject::NotWorkingTime, this, &BaseDeal::MessNotWorkingTime);
+        disconnect(m_session, &CIdsObject::RebindInstrument, this, &BaseDeal::PositionListChanged);
     }
 }
 
@@ -569,6 +571,8 @@ void BaseDeal::SetPositionData(const CPositionNlf* position, const CInstrument* 
     ChangeStateLimit(0);
     ShowHideLabelPosition();
     ChangeQuote(nullptr);
+    // What the dialog was filled from is what the trader sees.
+    m_watch.watch(GetWorkIntsrument());
     m_mainButton->setFocus();
 }
 
@@ -1044,6 +1048,30 @@ void BaseDeal::ShowConnectionLost()
     dealing::TellConnectionLater(this, [this] {
         dealing::ShowConnectionLost(m_session, nullptr, dealing::ConnectionLostText());
     });
+}
+
+void BaseDeal::PositionListChanged()
+{
+    try {
+        followPositionList();
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <BaseDeal::PositionListChanged>"), 0);
+    }
+}
+
+void BaseDeal::followPositionList()
+{
+    ShowHideLabelPosition();
+    SetCommentOperation();
+    if (m_dealState != DS_IDLE)
+        return;
+    ChangeQuote(GetWorkIntsrument());
+    ShowFreeMarginLabel();
+}
+
+bool BaseDeal::refuseChangedPosition()
+{
+    return m_watch.refuseChanged(this);
 }
 
 bool BaseDeal::refuseUntoldAmount()

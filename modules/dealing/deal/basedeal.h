@@ -12,6 +12,7 @@
 #include "modules/dealing/deal/basedealparam.h"
 #include "modules/dealing/deal/dealdata.h"
 #include "modules/dealing/deal/limitwidget.h"
+#include "modules/dealing/deal/shownposition.h"
 #include "modules/dealing/deal/reject.h"
 #include "modules/dealing/model/changes.h"
 #include "modules/dealing/widgets/statenomodalwidget.h"
@@ -159,6 +160,7 @@ public:
     int workOperation() const { return m_workOperation; }
     int requestSent() const { return m_requestSent; }
     const CPrice& offeredPrice() const { return m_offeredPrice; }
+    const CShownPosition& positionWatch() const { return m_watch; }
 
     QComboBox* directionList() const { return m_direction; }
     QComboBox* instrumentList() const { return m_instruments; }
@@ -219,6 +221,9 @@ public slots:
     void tellAmountChange();
     void OnHelpOperation();
     void HelpPressed();
+    // A position list arrived while the dialog is shown: the position it
+    // names and what the deal would do to it follow; the trader's inputs stay.
+    void PositionListChanged();
 
 protected:
     void customEvent(QEvent* event) override;
@@ -232,6 +237,13 @@ protected:
     // has not been told: he is told now, and the press that asked to deal
     // is refused (the next one deals the amount he then sees).
     bool refuseUntoldAmount();
+    // The texts of the open position and of what the deal does, after a
+    // list; the request-quote dialog adds its offer's terms.
+    virtual void followPositionList();
+    // The position changed since the trader was shown it: he is told, and
+    // the press that asked to deal is refused (the next one sends what the
+    // dialog then shows).
+    bool refuseChangedPosition();
     // Puts the rules link after its hint, inside the dialog.
     void placeRulesLink(QLabel* hint, LabelAction* link);
     int rulesLinkEnd(const LabelAction* link) const;
@@ -263,6 +275,8 @@ protected:
 
     deal_data::CDealData m_dealData;
     int32_t m_workOperation = WDO_NONE;
+    // The position in the dialog's pair as the trader was last shown it.
+    CShownPosition m_watch;
     CStateNoModalWidget m_stateEntry;
 
     QGroupBox* m_topPanel = nullptr;

@@ -6,6 +6,7 @@
 #include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/dealrequests.h"
 #include "modules/dealing/deal/formmessage.h"
+#include "modules/dealing/deal/shownposition.h"
 #include "modules/dealing/deal/requotedialog.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/dealingtimings.h"
@@ -218,6 +219,10 @@ void ExInstantClient::showConfirmation(const CChangePosNlf& change, deal_data::C
         bool changed = false;
         before.CalculatProfit(changed);
     }
+    // What the deal did to the position it met: the list may have changed
+    // since the press that expected another outcome.
+    if (operation != WDO_NONE)
+        operation = CShownPosition::kindOf(found ? before.amount : 0, change.amount);
     m_session->ConfirmChangeTaken();
     CChangePosNlf taken = change;
     taken.confirmState = 0;

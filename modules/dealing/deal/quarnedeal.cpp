@@ -156,7 +156,7 @@ void CMyQuarneDeal::StartOperation()
             return;
         const int before = m_dealState;
         if (m_dealState == DS_IDLE) {
-            if (dealing::RefuseUnreachable(m_session, this))
+            if (dealing::RefuseUnreachable(m_session, this) || refuseChangedPosition())
                 return;
             // An earlier request on the pair may still be executed.
             if (const CInstrument* instrument = GetWorkIntsrument())
@@ -171,7 +171,9 @@ void CMyQuarneDeal::StartOperation()
                 offerRanOut();
                 return;
             }
-            if (dealing::RefuseUnreachable(m_session, this))
+            // The offer stays while the trader reads the change: his next
+            // press deals at it what the dialog then shows.
+            if (dealing::RefuseUnreachable(m_session, this) || refuseChangedPosition())
                 return;
             BuyOperation();
         }
@@ -226,7 +228,6 @@ void CMyQuarneDeal::TakePrice(const CPrice& price)
         if (!m_session || !instrument) {
             SetStateDeal(DS_IDLE);
         } else {
-            const int kind = getTypeWorkOperation(m_session, instrument, GetWorkLot(instrument));
             m_offeredPrice = price;
             const int digits = instrument->digits();
             const float offered = float(price.price) * CreatePowCoeff(10, -digits, digits);
@@ -235,34 +236,7 @@ void CMyQuarneDeal::TakePrice(const CPrice& price)
             setTextAgree(1, text);
             StartWaitUser(price.seconds);
             SetStateDeal(DS_PRICE_OFFERED);
-            if (kind == WDO_CLOSE)
-                m_plCaption->setText(dealing::Text("EX0179", "Trade result will be"));
-            const CUserInfoEx& user = m_session->userInfo();
-            double rate = price.flag == 1 ? user.commission2 : user.commission;
-            if (kind == WDO_INCREASE || kind == WDO_REVERSE || kind == WDO_OPEN)
-                rate *= 2;
-            float result = 0;
-            if (const CPositionNlf* position = livePosition(instrument))
-                position->CalculatProfitValue(offered, result);
-            showResult(m_plValue, double(result));
-            QString payback;
-            if (CalcRetComission(payback, WORK_DEAL_OPEARTION(kind), true, double(result))) {
-                UpdateCommisionTextAndHint();
-                m_commissionValue->setText(QStringLiteral("+") + payback);
-                m_commissionText->show();
-                m_commissionHint->show();
-                m_commissionValue->show();
-            }
-            if (kind == WDO_CLOSE || kind == WDO_DECREASE) {
-                m_noteLine->hide();
-            } else {
-                QString first, second, line;
-                instrument->GetFullTwoName(first, second);
-                CreateStrComission(line, dealing::Text("EX0187", "Commission of"), dealing::Text("EX0188", "per"), rate,
-                                   1000);
-                m_noteLine->setText(line + QLatin1Char(' ') + first);
-                m_noteLine->show();
-            }
+            showOfferTerms();
             m_session->playSound(4);
         }
         setPosResQuote();
@@ -270,6 +244,55 @@ void CMyQuarneDeal::TakePrice(const CPrice& price)
     } catch (...) {
         dealproto::LogMessage(QStringLiteral("Unknown throw in <CMyQuarneDeal::TakePrice>"), 0);
     }
+}
+
+// What the offer on screen means for the position as it stands: the result
+// of a close at the offered price, the commission paid back or charged.
+// Written at the offer and again on each position list while it stands.
+void CMyQuarneDeal::showOfferTerms()
+{
+    const CInstrument* instrument = dealInstrument();
+    if (!m_session || !instrument)
+        return;
+    const int kind = getTypeWorkOperation(m_session, instrument, GetWorkLot(instrument));
+    const int digits = instrument->digits();
+    const float offered = float(m_offeredPrice.price) * CreatePowCoeff(10, -digits, digits);
+    m_plCaption->setText(kind == WDO_CLOSE ? dealing::Text("EX0179", "Trade result will be")
+                                           : dealing::Text("EX0178", "Current P/L"));
+    const CUserInfoEx& user = m_session->userInfo();
+    double rate = m_offeredPrice.flag == 1 ? user.commission2 : user.commission;
+    if (kind == WDO_INCREASE || kind == WDO_REVERSE || kind == WDO_OPEN)
+        rate *= 2;
+    float result = 0;
+    if (const CPositionNlf* position = livePosition(instrument))
+        position->CalculatProfitValue(offered, result);
+    showResult(m_plValue, double(result));
+    QString payback;
+    const bool paid = CalcRetComission(payback, WORK_DEAL_OPEARTION(kind), true, double(result));
+    if (paid) {
+        UpdateCommisionTextAndHint();
+        m_commissionValue->setText(QStringLiteral("+") + payback);
+    }
+    m_commissionText->setVisible(paid);
+    m_commissionHint->setVisible(paid);
+    m_commissionValue->setVisible(paid);
+    if (kind == WDO_CLOSE || kind == WDO_DECREASE) {
+        m_noteLine->hide();
+    } else {
+        QString first, second, line;
+        instrument->GetFullTwoName(first, second);
+        CreateStrComission(line, dealing::Text("EX0187", "Commission of"), dealing::Text("EX0188", "per"), rate,
+                           1000);
+        m_noteLine->setText(line + QLatin1Char(' ') + first);
+        m_noteLine->show();
+    }
+}
+
+void CMyQuarneDeal::followPositionList()
+{
+    BaseDeal::followPositionList();
+    if (m_dealState == DS_PRICE_OFFERED)
+        showOfferTerms();
 }
 
 void CMyQuarneDeal::BuyOperation()
@@ -305,7 +328,6 @@ void CMyQuarneDeal::MyChangePosition(const CChangePosNlf& change)
         if (!m_session || !m_session->requests().AnswersQuote(this, change))
             return;
         const int sent = m_requestSent;
-        const int kind = m_workOperation;
         SetStateDeal(DS_IDLE);
         m_requestSent = 0;
         if (!m_session)
@@ -320,12 +342,14 @@ void CMyQuarneDeal::MyChangePosition(const CChangePosNlf& change)
         m_session->RefreshDataServer();
         const CPositionNlf* position = livePosition(instrument);
         const CPositionNlf before = position ? *position : CPositionNlf();
+        // What the deal did to the position it met, which may have changed
+        // since the price was asked.
+        const WORK_DEAL_OPEARTION kind = CShownPosition::kindOf(position ? position->amount : 0, change.amount);
         if (kind == WDO_CLOSE) {
             CMyConfirmClosePage page(m_session, change, this, nullptr);
             dealing::runModal(page);
         } else {
-            CMyConfirmDealPage page(m_session, sent, position ? &before : nullptr, change, WORK_DEAL_OPEARTION(kind),
-                                    this, nullptr);
+            CMyConfirmDealPage page(m_session, sent, position ? &before : nullptr, change, kind, this, nullptr);
             dealing::runModal(page);
         }
         accept();

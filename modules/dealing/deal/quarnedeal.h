@@ -51,7 +51,11 @@ public slots:
     void DisconnectDlS() override;
     void setShowLimit(bool on) override;
 
+protected:
+    void followPositionList() override;
+
 private:
+    void showOfferTerms();
     // The operation's kind against the open position, with the current inputs.
     int currentKind() const;
     void setRejectConnected(bool on);

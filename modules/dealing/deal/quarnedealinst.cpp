@@ -309,6 +309,8 @@ void CMyQuarneDealInst::GetPrice()
         return;
     if (refuseUnusableLimits())
         return;
+    if (refuseChangedPosition())
+        return;
     // What the range box did not take is told before the range is sent.
     if (!m_anyPrice->isChecked() && m_rangeSpin->refuseUntold(m_session, this, dealing::Text("EX0458", "Market range"))) {
         CFocusBack::backToNamed(m_rangeSpin);

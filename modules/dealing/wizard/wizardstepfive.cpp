@@ -49,7 +49,7 @@ QString moneyOf(int64_t hundredths)
 } // namespace
 
 WizardStepFive::WizardStepFive(WizardParams& params, CMyWizardDlg* frame, CIdsObject* session, QWidget* parent)
-    : CWizardStepWidget(params, frame, session, parent)
+    : CWizardStepWidget(params, frame, session, parent), m_watch(session)
 {
     dealing::InitFormResources();
     dealing::pages::MakeWhite(this);
@@ -71,6 +71,14 @@ WizardStepFive::WizardStepFive(WizardParams& params, CMyWizardDlg* frame, CIdsOb
     m_resultLabel->setFont(ten);
     m_resultLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_resultLabel->setWordWrap(true);
+    // Between the header and the deal's title: what the deal does to the
+    // position the pair holds now, which another terminal or the dealer may
+    // have changed since the wizard offered the pair as free.
+    m_kindLabel = new QLabel(this);
+    m_kindLabel->setTextFormat(Qt::PlainText);
+    m_kindLabel->setGeometry(20, 121, 495, 18);
+    m_kindLabel->setFont(ten);
+    m_kindLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_commissionLabel = new QLabel(this);
     // Instruments' names come from the server: shown as they stand, never read as markup.
     m_commissionLabel->setTextFormat(Qt::PlainText);
@@ -149,6 +157,42 @@ QString& WizardStepFive::getNameOpeartionButton(QString& text)
 {
     text = m_params.workLot > 0 ? dealing::Text("EX0157", "BUY at") : dealing::Text("EX0156", "SELL at");
     return text;
+}
+
+WORK_DEAL_OPEARTION WizardStepFive::currentKind() const
+{
+    if (!m_params.instrument)
+        return WDO_NONE;
+    const int64_t amount = m_params.operation == OpSell ? -int64_t(m_params.amount) : int64_t(m_params.amount);
+    return CShownPosition::kindOf(CShownPosition::liveHeld(m_session, m_params.instrument->id()), amount);
+}
+
+bool WizardStepFive::chargesCommission() const
+{
+    const WORK_DEAL_OPEARTION kind = currentKind();
+    return kind == WDO_OPEN || kind == WDO_INCREASE || kind == WDO_REVERSE;
+}
+
+void WizardStepFive::showKind()
+{
+    const WORK_DEAL_OPEARTION kind = currentKind();
+    const int64_t held = m_params.instrument ? CShownPosition::liveHeld(m_session, m_params.instrument->id()) : 0;
+    m_kindLabel->setText(CShownPosition::kindText(kind, m_params.instrument, held));
+    m_commissionLabel->setVisible(chargesCommission());
+}
+
+void WizardStepFive::PositionListChanged()
+{
+    try {
+        showKind();
+    } catch (...) {
+        logThrow("PositionListChanged");
+    }
+}
+
+bool WizardStepFive::refuseChangedPosition()
+{
+    return m_watch.refuseChanged(this);
 }
 
 void WizardStepFive::fillDealFromParams()
@@ -302,10 +346,14 @@ void WizardStepFive::showWidget()
     ShowCommonResultLabel();
     ShowLabelFinalOperation();
     // What an earlier press was told holds no more.
-    if (m_dealState == Idle)
+    if (m_dealState == Idle) {
         m_note->hide();
+        m_watch.watch(m_params.instrument);
+    }
+    showKind();
     if (!m_session)
         return;
+    m_shown.push_back(connect(m_session, &CIdsObject::RebindInstrument, this, &WizardStepFive::PositionListChanged));
     m_shown.push_back(connect(&m_session->connection(), &CConnectSession::DataDisconnect, this,
                               &WizardStepFive::DisconnectDlS));
     m_shown.push_back(connect(m_session, &CIdsObject::DealerServerIsConnect, this, &WizardStepFive::ReInitDeal));

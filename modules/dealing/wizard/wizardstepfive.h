@@ -5,6 +5,7 @@
 #pragma once
 
 #include "modules/dealing/deal/dealdata.h"
+#include "modules/dealing/deal/shownposition.h"
 #include "modules/dealing/model/changes.h"
 #include "modules/dealing/model/prices.h"
 #include "modules/dealing/wizard/wizardstepwidget.h"
@@ -49,6 +50,9 @@ public:
     QLabel* titleLabel() const { return m_titleLabel; }
     QLabel* resultLabel() const { return m_resultLabel; }
     QLabel* commissionLabel() const { return m_commissionLabel; }
+    // What the deal does to the position in the pair as it stands now.
+    QLabel* kindLabel() const { return m_kindLabel; }
+    WORK_DEAL_OPEARTION currentKind() const;
     QLabel* waitLabel() const { return m_waitLabel; }
     CTevoFrame* actionButton() const { return m_action; }
     // Why the page still waits when the trader would expect it not to.
@@ -66,6 +70,8 @@ protected slots:
     virtual void MyPositionReject(const CReject&) {}
     void MessNotWorkingTime(const QString& qErrStr, int nCodeErr);
     void ReInitDeal();
+    // A position list arrived while the page is shown.
+    void PositionListChanged();
     virtual void DisconnectDlS() = 0;
 
 protected:
@@ -81,6 +87,13 @@ protected:
     void answerLost();
     // The deal went out and its fate is open: the page keeps waiting and says why.
     void showAnswerAwaited();
+    // The line of what the deal does, and the commission line shown only
+    // for a deal that is charged one; after each list and state.
+    virtual void showKind();
+    bool chargesCommission() const;
+    // The position changed since the page showed it: the trader is told and
+    // the press sends nothing (the next one sends what the page then shows).
+    bool refuseChangedPosition();
     // A line on the page that says why a press did nothing.
     void showNote(const QString& text);
     void StartDelay();
@@ -97,6 +110,9 @@ protected:
     QLabel* m_titleLabel = nullptr;
     QLabel* m_resultLabel = nullptr;
     QLabel* m_commissionLabel = nullptr;
+    QLabel* m_kindLabel = nullptr;
+    // The position in the pair as the page last showed it.
+    CShownPosition m_watch;
     QLabel* m_waitLabel = nullptr;
     CTevoFrame* m_action = nullptr;
     QLabel* m_note = nullptr;

@@ -97,7 +97,7 @@ void WizardStepFiveInstant::ChangeQuote(const CInstrument* instrument)
 void WizardStepFiveInstant::StartOperation()
 {
     try {
-        if (m_dealState == Idle && !dealing::RefuseUnreachable(m_session, this))
+        if (m_dealState == Idle && !dealing::RefuseUnreachable(m_session, this) && !refuseChangedPosition())
             GetPrice();
     } catch (...) {
         logThrow("StartOperation");
@@ -116,13 +116,15 @@ void WizardStepFiveInstant::GetPrice()
         return;
     m_deal.SetInstr(const_cast<CInstrument*>(m_params.instrument));
     m_deal.StartDeal(m_session->GetNextProcessId());
-    m_deal.setOperation(0);
+    // What the page says the deal does, as the deal dialog sends it.
+    const WORK_DEAL_OPEARTION kind = currentKind();
+    m_deal.setWdOperation(kind);
     fillDealFromParams();
     m_deal.range = 5;
     // The controller runs one deal at a time: busy with another one, it
     // sends nothing, and the page must not wait for an answer that belongs
     // to no deal of its own.
-    if (!m_client->MakeDeal(m_deal, WDO_OPEN, false)) {
+    if (!m_client->MakeDeal(m_deal, kind, false)) {
         dealproto::LogMessage(QStringLiteral("Deal not sent, the instant controller is busy, in "
                                              "<WizardStepFiveInstant::GetPrice>"),
                               0);
@@ -151,7 +153,7 @@ void WizardStepFiveInstant::UpdateShowComission()
     CreateStrComission(text, dealing::Text("EX0152", "Commission of"), dealing::Text("EX0153", "per"),
                        m_session->userInfo().commission * 2.0, 1000);
     m_commissionLabel->setText(text + QLatin1Char(' ') + first);
-    m_commissionLabel->show();
+    m_commissionLabel->setVisible(chargesCommission());
 }
 
 void WizardStepFiveInstant::CancelOperation()

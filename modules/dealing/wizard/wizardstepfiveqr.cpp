@@ -4,6 +4,7 @@
 
 #include "modules/dealing/deal/accounttexts.h"
 #include "modules/dealing/deal/basedeal.h"
+#include "modules/dealing/deal/confirmclosepage.h"
 #include "modules/dealing/deal/confirmdealpage.h"
 #include "modules/dealing/deal/dealerline.h"
 #include "modules/dealing/deal/formmessage.h"
@@ -98,9 +99,9 @@ void WizardStepFiveQR::StartOperation()
             return;
         if (m_dealState == Idle) {
             // An earlier request on the pair may still be executed.
-            if (!dealing::RefuseUnreachable(m_session, this) && m_session && m_params.instrument &&
-                m_session->requests().AskBeforeQuoteOn(m_params.instrument->id(), this) && isVisible() &&
-                m_dealState == Idle)
+            if (!dealing::RefuseUnreachable(m_session, this) && !refuseChangedPosition() && m_session &&
+                m_params.instrument && m_session->requests().AskBeforeQuoteOn(m_params.instrument->id(), this) &&
+                isVisible() && m_dealState == Idle)
                 GetPrice();
         } else if (m_dealState == PriceOffered) {
             // A confirmation after the offer's time would only bring the
@@ -109,7 +110,9 @@ void WizardStepFiveQR::StartOperation()
                 offerRanOut();
                 return;
             }
-            if (!dealing::RefuseUnreachable(m_session, this))
+            // The offer stays while the trader reads the change: his next
+            // confirmation deals at it what the page then shows.
+            if (!dealing::RefuseUnreachable(m_session, this) && !refuseChangedPosition())
                 BuyOperation();
         }
     } catch (...) {
@@ -164,6 +167,7 @@ void WizardStepFiveQR::TakePrice(const CPrice& sPrice)
         CreateStrComission(text, dealing::Text("EX0152", "Commission of"), dealing::Text("EX0153", "per"), commission,
                            1000);
         m_commissionLabel->setText(text + QLatin1Char(' ') + first);
+        showKind();
         m_session->playSound(4);
     } catch (...) {
         logThrow("TakePrice");
@@ -174,10 +178,25 @@ void WizardStepFiveQR::BuyOperation()
 {
     if (!m_session || !m_params.instrument)
         return;
-    m_session->QuarneAddPosition(m_params.instrument->id(), m_offer.price, float(m_params.workLot),
-                                 roundFloat(double(m_params.takeProfit.value) / 100.0, 2),
-                                 roundFloat(double(m_params.stopLoss.value) / 100.0, 2), m_offer.commission,
-                                 m_offer.flag);
+    const double takeProfit = roundFloat(double(m_params.takeProfit.value) / 100.0, 2);
+    const double stopLoss = roundFloat(double(m_params.stopLoss.value) / 100.0, 2);
+    // The request of what the page says the deal does, as the deal dialog
+    // sends it: a position opened elsewhere meanwhile is added to, reduced,
+    // closed or reversed, never opened anew.
+    switch (getProtocolOperation(currentKind())) {
+    case 1:
+        m_session->QuarneUpdatePosition(m_params.instrument->id(), m_offer.price, float(m_params.workLot), takeProfit,
+                                        stopLoss, m_offer.commission, m_offer.flag);
+        break;
+    case 2:
+        m_session->QuarneDeletePosition(m_params.instrument->id(), m_offer.price, float(m_params.workLot), takeProfit,
+                                        stopLoss, m_offer.commission, m_offer.flag);
+        break;
+    default:
+        m_session->QuarneAddPosition(m_params.instrument->id(), m_offer.price, float(m_params.workLot), takeProfit,
+                                     stopLoss, m_offer.commission, m_offer.flag);
+        break;
+    }
     m_confirmSent = 1;
     SetStateDeal(Processing);
     m_action->setEnabled(false);
@@ -254,8 +273,16 @@ bool WizardStepFiveQR::ChangePosition(const CChangePosNlf& change)
             }
         }
         m_session->RefreshDataServer();
-        CMyConfirmDealPage page(m_session, kind, position.get(), copy, WDO_OPEN, this, nullptr);
-        dealing::runModal(page);
+        // What the deal did to the position it met, which another terminal
+        // or the dealer may have opened since the wizard found the pair free.
+        const WORK_DEAL_OPEARTION done = CShownPosition::kindOf(position ? position->amount : 0, copy.amount);
+        if (done == WDO_CLOSE) {
+            CMyConfirmClosePage page(m_session, copy, this, nullptr);
+            dealing::runModal(page);
+        } else {
+            CMyConfirmDealPage page(m_session, kind, position.get(), copy, done, this, nullptr);
+            dealing::runModal(page);
+        }
     } catch (...) {
         logThrow("ChangePosition");
     }
@@ -346,6 +373,7 @@ void WizardStepFiveQR::SetStateDeal(int state)
         else
             m_action->setText(dealing::Text("EX0154", "Request Price"));
         m_commissionLabel->setText(dealing::Text("EX0151", "Commission will be charged on this trade"));
+        showKind();
         m_waitingLabel->hide();
         StopDelay();
         break;

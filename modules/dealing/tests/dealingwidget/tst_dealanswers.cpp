@@ -489,6 +489,16 @@ private slots:
             QCOMPARE(o.cancelEnabled(), cancel);
         }
 
+        // A deal booked on its own pair changed the position it shows: the
+        // first press after it is refused, saying so, and sends nothing.
+        if (samePair && dialog != QuoteClose && stage != Sent) {
+            const int asked = s.bodiesOf(146).size();
+            o.press();
+            QTRY_COMPARE(count(seen, QStringLiteral("CMyFormMessage"), QStringLiteral("has changed")), 1);
+            QCOMPARE(s.bodiesOf(146).size(), asked);
+            QCOMPARE(dealsOut(), 0);
+            QCOMPARE(o.state(), state);
+        }
         // Its own deal still ends it with its confirmation.
         if (stage == Idle || followed)
             offer();

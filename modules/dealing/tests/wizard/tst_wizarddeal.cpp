@@ -901,8 +901,8 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("ears");
-        QTest::newRow("request quote") << 0 << 5;
-        QTest::newRow("instant execution") << 1 << 8;
+        QTest::newRow("request quote") << 0 << 6;
+        QTest::newRow("instant execution") << 1 << 9;
     }
     void connectionsStayExact()
     {
