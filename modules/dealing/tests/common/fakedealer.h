@@ -101,6 +101,23 @@ public:
     // A request id no terminal of this test sends.
     static int ForeignRequestId() { return 900001; }
 
+    // ---- a request's life across logins
+    // Both connections dropped by the dealer (its own restart), whatever is out.
+    void DropBoth();
+    // The logins the session sends on its new connections answered as a
+    // dealing server does, the data connection's position list being the
+    // dealer's book as it stands (holding a deal that went out, or not);
+    // false when the logins did not come.
+    bool AnswerLoginsAgain(const std::vector<wire::Position>& book, int dealType, int loginsBefore = 1);
+    // The market closes (106 on the dealer connection) with the given text.
+    void PushNotWorkingTime(const QString& text = QStringLiteral("Not working time"));
+    // The last execution sent again, byte for byte (the dealer's resend
+    // after its own reconnection); false when none was sent.
+    bool RepeatLastExecution();
+    // An execution under the given request id of another pair and amount:
+    // another terminal on the account whose ids count as this one's do.
+    void ExecuteUnderId(int requestId, int instrument, qint64 amount, double rate);
+
     const QList<Frame>& Frames() const { return m_frames; }
     QList<Frame> FramesOf(int role) const;
     int Connections(int role) const { return m_accepted[role]; }
@@ -121,5 +138,6 @@ private:
     int m_accepted[2] = {0, 0};
     QList<Frame> m_frames;
     Reaction m_reaction;
+    QByteArray m_lastExecution;
 };
 } // namespace dealingtest
