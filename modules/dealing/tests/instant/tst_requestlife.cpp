@@ -442,6 +442,8 @@ private slots:
         QTest::newRow("the window's id, another pair") << QStringLiteral("other pair");
         QTest::newRow("the window's id, the same pair, the other side") << QStringLiteral("other side");
         QTest::newRow("repeated while its page stands") << QStringLiteral("repeat on page");
+        QTest::newRow("the window's id, the same pair and side, while its page stands")
+            << QStringLiteral("same id on page");
         QTest::newRow("repeated later beside a deal dialog") << QStringLiteral("repeat later");
         QTest::newRow("positive id during a request-quote deal") << QStringLiteral("quote");
     }
@@ -509,17 +511,25 @@ private slots:
             QVERIFY2(count(seen, QStringLiteral("CMyConfirmDealPage"), QStringLiteral("EUR vs. USD")) == 1,
                      qPrintable(seenTexts(seen)));
             QCOMPARE(count(seen, QStringLiteral("CMyFormMessage"), QStringLiteral("booked")), 1);
-        } else if (road == QLatin1String("repeat on page")) {
-            // The dealer sends the execution again while its page stands.
+        } else if (road == QLatin1String("repeat on page") || road == QLatin1String("same id on page")) {
+            // While its page stands, the dealer sends the execution again,
+            // or tells of another terminal's deal of the pair under the same id.
+            const bool repeat = road == QLatin1String("repeat on page");
             runner.setScript({QStringLiteral("CMyConfirmDealPage"),
-                              [&s] { QVERIFY(s.dealer->RepeatLastExecution()); },
+                              [&s, &own, repeat] {
+                                  if (repeat)
+                                      QVERIFY(s.dealer->RepeatLastExecution());
+                                  else
+                                      s.dealer->ExecuteUnderId(own.requestId, Eur, own.amount / 4, 13450);
+                              },
                               [&s, &own] { return acknowledgements(s, own.requestId) == 2; }});
             QVERIFY(s.dealer->ExecuteLate(own.requestId));
             QTRY_VERIFY_WITH_TIMEOUT(acknowledgements(s, own.requestId) == 2, 5000);
             QTRY_VERIFY_WITH_TIMEOUT(!o.window->isVisible() || o.state() == 0, 5000);
             QVERIFY(settled(s));
             QVERIFY2(pages(seen) == 1, qPrintable(seenTexts(seen)));
-            QCOMPARE(count(seen, QStringLiteral("CMyFormMessage"), QStringLiteral("booked")), 0);
+            if (repeat)
+                QCOMPARE(count(seen, QStringLiteral("CMyFormMessage"), QStringLiteral("booked")), 0);
         } else {
             QVERIFY(s.dealer->ExecuteLate(own.requestId));
             QTRY_VERIFY_WITH_TIMEOUT(pages(seen) == 1, 5000);
