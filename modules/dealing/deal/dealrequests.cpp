@@ -411,7 +411,8 @@ void CDealRequests::settle(const Unknown& unknown, int64_t after)
                                        "Check the result of this transaction in the trading report.");
         break;
     }
-    m_settledTold << text.arg(line);
+    // Without the pair's name (no longer listed) the sentence stands without it.
+    m_settledTold << text.arg(line).simplified();
     emit Settled(unknown.deal.requestId(), unknown.deal.instrumentId(), outcome);
     if (m_settledQueued)
         return;
