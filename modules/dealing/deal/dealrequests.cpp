@@ -25,6 +25,7 @@
 #include <QPushButton>
 
 #include <QApplication>
+#include <QLocale>
 #include <QMetaObject>
 #include <QWidget>
 
@@ -62,27 +63,52 @@ CDealRequests::CDealRequests(CIdsObject* session) : QObject(nullptr), m_session(
     connect(m_session, &CIdsObject::OrderChange, this, &CDealRequests::orderChange);
     // A request lives as long as its login.
     connect(m_session, &CIdsObject::StopSession, this, &CDealRequests::forgetQuoteUnknowns);
+    connect(m_session, &CIdsObject::DealerServerIsConnect, this, &CDealRequests::dealerLoggedIn);
 }
 
 CDealRequests::~CDealRequests() = default;
 
-void CDealRequests::InstantOut(int requestId)
+bool CDealRequests::AnswersInstant(const CChangePosNlf& change, const deal_data::CDealData& deal)
 {
-    if (requestId != 0 && std::find(m_instant.begin(), m_instant.end(), requestId) == m_instant.end())
-        m_instant.push_back(requestId);
+    return deal.requestId() != 0 && change.requestId == deal.requestId() &&
+        change.instrumentId == deal.instrumentId() && (change.amount > 0) == (deal.amount > 0) &&
+        change.amount != 0;
+}
+
+void CDealRequests::InstantOut(const deal_data::CDealData& deal)
+{
+    if (deal.requestId() == 0)
+        return;
+    InstantEnded(deal.requestId());
+    Unknown out;
+    out.deal = deal;
+    out.before = positionOn(deal.instrumentId());
+    out.dealerLogin = m_dealerLogins;
+    m_out.push_back(out);
 }
 
 void CDealRequests::InstantEnded(int requestId)
 {
-    m_instant.erase(std::remove(m_instant.begin(), m_instant.end(), requestId), m_instant.end());
+    m_out.erase(std::remove_if(m_out.begin(), m_out.end(),
+                               [requestId](const Unknown& u) { return u.deal.requestId() == requestId; }),
+                m_out.end());
 }
 
 void CDealRequests::InstantFateUnknown(const deal_data::CDealData& deal, int operation)
 {
-    InstantEnded(deal.requestId());
-    if (deal.requestId() == 0 || FateUnknown(deal.requestId()))
+    // Only a request of this login that is still out: one forgotten with
+    // its login is no longer this window's to wait for.
+    const auto out = std::find_if(m_out.begin(), m_out.end(),
+                                  [&deal](const Unknown& u) { return u.deal.requestId() == deal.requestId(); });
+    if (deal.requestId() == 0 || out == m_out.end())
         return;
-    m_unknown.append(Unknown{deal, operation});
+    Unknown unknown = *out;
+    unknown.deal = deal;
+    unknown.operation = operation;
+    InstantEnded(deal.requestId());
+    if (FateUnknown(deal.requestId()))
+        return;
+    m_unknown.append(unknown);
 }
 
 bool CDealRequests::FateUnknownOn(int instrumentId) const
@@ -98,6 +124,17 @@ bool CDealRequests::FateUnknown(int requestId) const
     for (const Unknown& u : m_unknown)
         if (requestId != 0 && u.deal.requestId() == requestId)
             return true;
+    return false;
+}
+
+bool CDealRequests::TakeUnknown(const CChangePosNlf& change, Unknown& out)
+{
+    for (int i = 0; i < m_unknown.size(); ++i) {
+        if (AnswersInstant(change, m_unknown[i].deal)) {
+            out = m_unknown.takeAt(i);
+            return true;
+        }
+    }
     return false;
 }
 
@@ -141,8 +178,9 @@ bool CDealRequests::QuoteIsOut(const QObject* dialog) const
 
 bool CDealRequests::IsQuoteExecution(const CChangePosNlf& change, QuoteKind kind)
 {
-    // The practice dealer answers request-quote deals with instant results.
-    return isQuoteOperation(change.operation, kind) || change.instantMarker == 1;
+    // The practice dealer answers request-quote deals with instant results
+    // that name no request; one that names a request answers an instant one.
+    return isQuoteOperation(change.operation, kind) || (change.instantMarker == 1 && change.requestId <= 0);
 }
 
 bool CDealRequests::AnswersQuote(const QObject* dialog, const CChangePosNlf& change) const
@@ -157,10 +195,12 @@ bool CDealRequests::AnswersQuote(const QObject* dialog, const CChangePosNlf& cha
 
 bool CDealRequests::AnswersAny(const CChangePosNlf& change) const
 {
-    if (change.requestId != 0 &&
-        (std::find(m_instant.begin(), m_instant.end(), change.requestId) != m_instant.end() ||
-         FateUnknown(change.requestId)))
-        return true;
+    for (const Unknown& out : m_out)
+        if (AnswersInstant(change, out.deal))
+            return true;
+    for (const Unknown& unknown : m_unknown)
+        if (AnswersInstant(change, unknown.deal))
+            return true;
     for (const QuoteRequest& q : m_quotes)
         if (q.dialog && AnswersQuote(q.dialog, change))
             return true;
@@ -191,9 +231,26 @@ void CDealRequests::positionChange(const CChangePosNlf& change)
     try {
         if (takeLateQuote(change, false))
             return;
-        if (!m_noticeParent || (change.instrumentId == 0 && change.amount == 0))
+        if (change.instrumentId == 0 && change.amount == 0)
             return;
-        if (!IsQuoteExecution(change, QuoteDeal) || AnswersAny(change))
+        // The dealer's resend of an execution already shown or told moves
+        // nothing and is not told again.
+        if (AlreadyShown(change))
+            return;
+        // Any other deal on the pair moves its position: the lists cannot
+        // tell whether an unknown request on it was booked.
+        for (std::vector<Unknown>::iterator out = m_out.begin(); out != m_out.end(); ++out)
+            if (out->deal.instrumentId() == change.instrumentId && !AnswersInstant(change, out->deal))
+                out->disturbed = true;
+        for (Unknown& unknown : m_unknown)
+            if (unknown.deal.instrumentId() == change.instrumentId && !AnswersInstant(change, unknown.deal))
+                unknown.disturbed = true;
+        const bool dealExecution = isQuoteOperation(change.operation, QuoteDeal) || change.instantMarker == 1;
+        if (!dealExecution || AnswersAny(change))
+            return;
+        if (change.requestId > 0)
+            NoteShown(change);
+        if (!m_noticeParent)
             return;
         if (change.instantMarker == 1 && change.requestId == 0 && !isQuoteOperation(change.operation, QuoteDeal))
             return;
@@ -357,7 +414,7 @@ void CDealRequests::LimitEnded(const QObject* dialog)
 
 bool CDealRequests::Busy() const
 {
-    if (!m_instant.empty())
+    if (!m_out.empty())
         return true;
     if (std::any_of(m_quotes.begin(), m_quotes.end(), [](const QuoteRequest& q) { return bool(q.dialog); }) ||
         std::any_of(m_limits.begin(), m_limits.end(), [](const LimitRequest& l) { return bool(l.dialog); }))
@@ -479,4 +536,170 @@ bool CDealRequests::offerOnScreen() const
                 return true;
     }
     return false;
+}
+
+// ---- a request's life within its login --------------------------------------------------
+
+namespace {
+// At most this many executions are remembered: the dealer repeats an
+// execution soon after the first, never hundreds of deals later.
+const std::size_t ShownKept = 300;
+} // namespace
+
+void CDealRequests::ForgetLogin()
+{
+    m_out.clear();
+    m_unknown.clear();
+    m_shown.clear();
+    m_settledTold.clear();
+    m_quoteUnknown.clear();
+}
+
+int64_t CDealRequests::positionOn(int instrumentId) const
+{
+    int64_t amount = 0;
+    for (const CPositionNlf& p : m_session->getDataPos().live())
+        if (p.isLive() && p.instrumentId == instrumentId)
+            amount += p.amount;
+    return amount;
+}
+
+void CDealRequests::dealerLoggedIn()
+{
+    ++m_dealerLogins;
+    // A request out on the lost connection is kept as unknown after this
+    // signal (by the controller's own slot): the lists are asked for once
+    // control is back, in case no list comes with the new login.
+    QMetaObject::invokeMethod(this, &CDealRequests::askListsIfUnsettled, Qt::QueuedConnection);
+}
+
+void CDealRequests::askListsIfUnsettled()
+{
+    try {
+        for (const Unknown& u : m_unknown) {
+            if (u.dealerLogin < m_dealerLogins) {
+                m_session->RefreshDataServer();
+                return;
+            }
+        }
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CDealRequests::askListsIfUnsettled>"), 0);
+    }
+}
+
+// Only the dealer's lists read after its new login show what it did with a
+// request of an earlier one: before, it may still have been executing it.
+// The request moved the pair's position from where it stood by its amount,
+// or left it there; anything else (another deal on the pair meanwhile, two
+// such requests on it) cannot be told apart, and the report says.
+void CDealRequests::PositionListRead()
+{
+    std::vector<Unknown> settled;
+    for (int i = 0; i < m_unknown.size();) {
+        if (m_unknown[i].dealerLogin < m_dealerLogins)
+            settled.push_back(m_unknown.takeAt(i));
+        else
+            ++i;
+    }
+    for (const Unknown& u : settled) {
+        Unknown judged = u;
+        for (const Unknown& other : settled)
+            if (&other != &u && other.deal.instrumentId() == u.deal.instrumentId())
+                judged.disturbed = true;
+        for (const Unknown& other : m_unknown)
+            if (other.deal.instrumentId() == u.deal.instrumentId())
+                judged.disturbed = true;
+        for (const Unknown& other : m_out)
+            if (other.deal.instrumentId() == u.deal.instrumentId())
+                judged.disturbed = true;
+        settle(judged, positionOn(u.deal.instrumentId()));
+    }
+}
+
+void CDealRequests::settle(const Unknown& unknown, int64_t after)
+{
+    int outcome = CannotTell;
+    if (!unknown.disturbed && unknown.deal.amount != 0) {
+        if (after == unknown.before + unknown.deal.amount)
+            outcome = Booked;
+        else if (after == unknown.before)
+            outcome = NotBooked;
+    }
+    if (outcome == Booked) {
+        // The dealer's execution of it, should it still come, was booked
+        // with the lists and is not a new deal.
+        CChangePosNlf booked;
+        booked.requestId = unknown.deal.requestId();
+        booked.instrumentId = unknown.deal.instrumentId();
+        booked.amount = unknown.deal.amount;
+        NoteShown(booked);
+    }
+    QString line;
+    if (const CInstrument* instrument = dealing::pages::ListedInstrument(m_session, unknown.deal.instrumentId())) {
+        QString first, second;
+        instrument->GetFullTwoName(first, second);
+        const int64_t amount = unknown.deal.amount;
+        line = (amount < 0 ? dealing::Text("EX0249", "SELL") : dealing::Text("EX0248", "BUY")) + QLatin1Char(' ') +
+            QLocale().toString(qlonglong(amount < 0 ? -amount : amount)) + QLatin1Char(' ') + first +
+            QLatin1Char(' ') + dealing::Text("EX0250", "vs.") + QLatin1Char(' ') + second;
+    }
+    QString text;
+    switch (outcome) {
+    case Booked:
+        text = dealing::Text("EXF001", "The dealer's lists show that your earlier deal %1 was booked. Your "
+                                       "positions and balance include it.");
+        break;
+    case NotBooked:
+        text = dealing::Text("EXF002", "The dealer's lists show that your earlier deal %1 was not booked: nothing "
+                                       "was traded.");
+        break;
+    default:
+        text = dealing::Text("EXF003", "The dealer's lists do not show whether your earlier deal %1 was booked. "
+                                       "Check the result of this transaction in the trading report.");
+        break;
+    }
+    // Without the pair's name (no longer listed) the sentence stands without it.
+    m_settledTold << text.arg(line).simplified();
+    emit Settled(unknown.deal.requestId(), unknown.deal.instrumentId(), outcome);
+    if (m_settledQueued)
+        return;
+    m_settledQueued = true;
+    // Never inside the reading of a list: the session's initialisation goes
+    // on after it, and the box runs its own loop.
+    QMetaObject::invokeMethod(this, &CDealRequests::tellSettled, Qt::QueuedConnection);
+}
+
+void CDealRequests::tellSettled()
+{
+    try {
+        m_settledQueued = false;
+        if (m_settledTold.isEmpty())
+            return;
+        const QString text = m_settledTold.join(QLatin1Char('\n'));
+        m_settledTold.clear();
+        QWidget* parent = m_noticeParent;
+        if (!parent)
+            return;
+        dealing::TellOwnNotice(m_session, parent, parent->window()->windowTitle(), text);
+    } catch (...) {
+        dealproto::LogMessage(QStringLiteral("Unknown throw in <CDealRequests::tellSettled>"), 0);
+    }
+}
+
+bool CDealRequests::AlreadyShown(const CChangePosNlf& change) const
+{
+    if (change.requestId <= 0)
+        return false;
+    return std::any_of(m_shown.begin(), m_shown.end(), [&change](const Shown& s) {
+        return s.requestId == change.requestId && s.instrumentId == change.instrumentId && s.amount == change.amount;
+    });
+}
+
+void CDealRequests::NoteShown(const CChangePosNlf& change)
+{
+    if (change.requestId <= 0 || AlreadyShown(change))
+        return;
+    if (m_shown.size() >= ShownKept)
+        m_shown.erase(m_shown.begin());
+    m_shown.push_back(Shown{change.requestId, change.instrumentId, change.amount});
 }

@@ -4,7 +4,9 @@
 // no id, by "this dialog's own request is out, and the execution is of its
 // pair and of its kind". A cancelled instant request the dealer answered
 // neither way stays here as one whose fate is unknown until an execution or
-// a refusal of its id arrives. A deal execution that answers none of them
+// a refusal of its id arrives, or until the dealer's lists read after its
+// own new login settle it; it belongs to the login that sent it (request
+// ids count from 1 at each login). A deal execution that answers none of them
 // was booked on the account from elsewhere (another terminal on the same
 // account, the dealing desk): while a dealing dialog stands, it is told as
 // such, over the dealing window, once the signal that reported it has
@@ -36,6 +38,13 @@ public:
     {
         deal_data::CDealData deal;
         int operation = 0;
+        // Where the pair's position stood when the request went out, and
+        // the dealer's login it went out under: the lists of a later login
+        // tell whether it was booked.
+        int64_t before = 0;
+        int dealerLogin = 0;
+        // Another deal moved the pair since: the lists cannot tell.
+        bool disturbed = false;
     };
 
     // The session is not owned and outlives this object.
@@ -44,20 +53,20 @@ public:
 
     // ---- instant requests
     // Request ids count from 1: an execution that names none (0) answers no
-    // instant request.
-    static bool AnswersInstant(const CChangePosNlf& change, int requestId)
-    {
-        return requestId != 0 && change.requestId == requestId;
-    }
-    void InstantOut(int requestId);
+    // instant request. Another terminal on the account counts its ids the
+    // same way: the execution must name the request's pair and side too.
+    static bool AnswersInstant(const CChangePosNlf& change, const deal_data::CDealData& deal);
+    void InstantOut(const deal_data::CDealData& deal);
     void InstantEnded(int requestId);
     // The cancel wait ran out without the dealer's answer: the request may
     // still be executed.
     void InstantFateUnknown(const deal_data::CDealData& deal, int operation);
     bool FateUnknownOn(int instrumentId) const;
     bool FateUnknown(int requestId) const;
-    // The unknown request of that id, taken out of the list: its execution
-    // is shown once, by whoever takes it.
+    // The unknown request the execution answers (id, pair and side), taken
+    // out of the list: its execution is shown once, by whoever takes it.
+    bool TakeUnknown(const CChangePosNlf& change, Unknown& out);
+    // The unknown request a refusal names; a refusal carries the id only.
     bool TakeUnknown(int requestId, Unknown& out);
 
     // ---- request-quote dialogs
@@ -69,7 +78,7 @@ public:
     // The change is the answer to this dialog's own request.
     bool AnswersQuote(const QObject* dialog, const CChangePosNlf& change) const;
     // An execution of a request-quote deal, or the practice dealer's
-    // instant result answering one.
+    // instant result answering one (which names no request: id -1 or 0).
     static bool IsQuoteExecution(const CChangePosNlf& change, QuoteKind kind);
 
     // ---- deals booked from elsewhere
@@ -129,6 +138,25 @@ private:
     std::vector<LimitRequest> m_limits;
     int m_bookedMore = 0; // deals told beyond the lines shown
 
+public:
+    // ---- a request's life within its login
+    // "Close session" or another login: the ids count from 1 again, and
+    // nothing of the old login answers an execution or asks before a deal.
+    void ForgetLogin();
+    // A position list has been read into the session: the first one after
+    // the dealer's new login settles the unknown requests of earlier ones.
+    void PositionListRead();
+    // An execution already shown or told, which the dealer may send again
+    // (a resend after its own reconnection): by id, pair and amount.
+    bool AlreadyShown(const CChangePosNlf& change) const;
+    void NoteShown(const CChangePosNlf& change);
+
+    enum Outcome { Booked = 0, NotBooked = 1, CannotTell = 2 };
+
+signals:
+    // The dealer's lists settled an unknown request.
+    void Settled(int requestId, int instrumentId, int outcome);
+
 private:
     void positionChange(const CChangePosNlf& change);
     void tellBooked();
@@ -141,8 +169,25 @@ private:
         QuoteKind kind;
     };
 
+    // ---- a request's life within its login
+    void dealerLoggedIn();
+    void askListsIfUnsettled();
+    void settle(const Unknown& unknown, int64_t after);
+    void tellSettled();
+    int64_t positionOn(int instrumentId) const;
+    struct Shown
+    {
+        int requestId;
+        int instrumentId;
+        int64_t amount;
+    };
+    std::vector<Unknown> m_out; // the instant requests out
+    int m_dealerLogins = 0;
+    std::vector<Shown> m_shown; // the last few hundred, oldest first
+    QStringList m_settledTold;
+    bool m_settledQueued = false;
+
     CIdsObject* m_session;
-    std::vector<int> m_instant;
     QList<Unknown> m_unknown;
     std::vector<QuoteRequest> m_quotes;
     QPointer<QWidget> m_noticeParent;

@@ -62,6 +62,8 @@ void ExInstantClient::ConnectAll()
     // A data connection that comes back alone brings no dealer login: the
     // session's return to work is what frees the controller then.
     connect(m_session, &CIdsObject::StartInterfaceIds, this, &ExInstantClient::InterfaceWorking);
+    // The login ends: a request still out belongs to it, not to the next.
+    connect(m_session, &CIdsObject::StopSession, this, &ExInstantClient::CloseSession);
 }
 
 void ExInstantClient::DisconnectAll()
@@ -86,7 +88,7 @@ bool ExInstantClient::MakeDeal(const deal_data::CDealData& data, WORK_DEAL_OPEAR
         m_state = WS_FREE;
         return false;
     }
-    m_session->requests().InstantOut(m_deal.requestId());
+    m_session->requests().InstantOut(m_deal);
     CloseRequote();
     emit StartMakeDeal(m_deal);
     return true;
@@ -157,23 +159,39 @@ void ExInstantClient::CloseRequote()
 
 void ExInstantClient::CloseSession()
 {
+    try {
+        m_cancelWait->Stop();
+        CloseRequote();
+        m_deal.InitData();
+        m_operation = WDO_NONE;
+        m_state = WS_BUSY;
+    } catch (...) {
+        logThrow("CloseSession");
+    }
 }
 
 // Request ids count from 1: a change that answers no request (0) is never
-// this controller's, even before its first request. An execution of a
-// request whose fate the dealer left unknown is that deal's confirmation,
-// shown as such whatever runs now.
+// this controller's, even before its first request; one of another pair or
+// side is another terminal's under the same id. An execution of a request
+// whose fate the dealer left unknown is that deal's confirmation, shown as
+// such whatever runs now. The dealer's repeat of one already shown is not
+// shown again.
 void ExInstantClient::MyChangePosition(const CChangePosNlf& change)
 {
     try {
         CDealRequests& requests = m_session->requests();
-        if (!CDealRequests::AnswersInstant(change, m_deal.requestId()) || m_state != WS_DEAL) {
+        if (requests.AlreadyShown(change))
+            return;
+        if (m_state != WS_DEAL || !CDealRequests::AnswersInstant(change, m_deal)) {
             CDealRequests::Unknown late;
-            if (requests.TakeUnknown(change.requestId, late))
+            if (requests.TakeUnknown(change, late)) {
+                requests.NoteShown(change);
                 showConfirmation(change, late.deal, WORK_DEAL_OPEARTION(late.operation));
+            }
             return;
         }
         requests.InstantEnded(change.requestId);
+        requests.NoteShown(change);
         m_cancelWait->Stop();
         m_deal.requoteCount = 0;
         CloseRequote();
@@ -182,14 +200,17 @@ void ExInstantClient::MyChangePosition(const CChangePosNlf& change)
             return;
         }
         // The page runs its own event loop: the dialogs learn of the
-        // execution first, and the controller is free only after the page.
+        // execution first. The request has its answer: nothing that comes
+        // while the page stands (a repeat, another terminal's execution
+        // under the same id) is taken for it.
         CChangePosNlf taken = change;
         taken.confirmState = 0;
         m_session->ConfirmChangeTaken();
-        emit PositionConfirmClient(taken);
         deal_data::CDealData deal = m_deal;
-        showConfirmation(taken, deal, m_operation);
+        const WORK_DEAL_OPEARTION operation = m_operation;
         m_state = WS_FREE;
+        emit PositionConfirmClient(taken);
+        showConfirmation(taken, deal, operation);
     } catch (...) {
         logThrow("MyChangePosition");
     }
@@ -268,20 +289,49 @@ void ExInstantClient::MyPositionReject(const CReject& reject)
             CloseRequote();
         CMyFormMessage form(m_session, FMS_NOTICE, kept.instantCode, dealing::ServerText{kept.text}, QString());
         m_session->InstantExecuteProcessed(kept.requestId, m_deal.instrumentId());
-        dealing::runModal(form);
+        // The request has its answer before the form runs its loop.
         m_state = WS_FREE;
         m_deal.requoteCount = 0;
+        dealing::runModal(form);
         emit PositionRejectClient(kept);
     } catch (...) {
         logThrow("MyPositionReject");
     }
 }
 
+// The market closed while a request was out: the dealer may still have
+// executed it, so its fate stays unknown as after a cancel it left
+// unanswered (a late execution is shown, a deal on its pair asks first),
+// and the trader is told once the signal has returned.
 void ExInstantClient::MessNotWorkingTime(const QString&, int)
 {
-    if (m_state == WS_DEAL)
-        m_session->requests().InstantEnded(m_deal.requestId());
-    m_state = WS_FREE;
+    try {
+        const bool waiting = m_state == WS_DEAL;
+        if (waiting) {
+            m_cancelWait->Stop();
+            m_session->requests().InstantFateUnknown(m_deal, m_operation);
+            CloseRequote();
+        }
+        m_state = WS_FREE;
+        if (waiting)
+            QMetaObject::invokeMethod(this, &ExInstantClient::tellClosedWithDealOut, Qt::QueuedConnection);
+    } catch (...) {
+        logThrow("MessNotWorkingTime");
+    }
+}
+
+void ExInstantClient::tellClosedWithDealOut()
+{
+    try {
+        QWidget* parent = m_dialogParent;
+        dealing::TellOwnNotice(m_session, parent, parent ? parent->window()->windowTitle() : QString(),
+                               dealing::Text("EXF004", "The market closed while your deal was out, and the dealer "
+                                                       "has not answered it. It may still be executed: check the "
+                                                       "result of this transaction in the trading report before "
+                                                       "you deal again."));
+    } catch (...) {
+        logThrow("tellClosedWithDealOut");
+    }
 }
 
 void ExInstantClient::PositionRequote(const requote::CRequoteData& requote)

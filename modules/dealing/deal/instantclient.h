@@ -103,6 +103,7 @@ private:
     // packets cannot overwrite; the request's own data names the price asked.
     void showConfirmation(const CChangePosNlf& change, deal_data::CDealData& deal, WORK_DEAL_OPEARTION operation);
     void tellFateUnknown();
+    void tellClosedWithDealOut();
 
     QWidget* m_owner;
     CIdsObject* m_session;

@@ -1,4 +1,5 @@
 // What every packet a dealing server sends does to the session.
+#include "modules/dealing/deal/dealrequests.h"
 #include "modules/dealing/dealinghost.h"
 #include "modules/dealing/protocol/bytes.h"
 #include "modules/dealing/protocol/idsexception.h"
@@ -281,6 +282,9 @@ void CIdsObject::ChangeOrder(CIdsStreamPacket& packet)
 void CIdsObject::GetListPosition(CIdsStreamPacket& packet, TypeConnect connection)
 {
     m_positions.InitPacket(packet);
+    // The dealer's book as it stands: it may settle requests whose fate an
+    // earlier dealer login left unknown.
+    m_requests->PositionListRead();
     m_init.ResetPositionSend();
     m_init.Recived(initialization::tpPositions, connection);
     m_listUntold = true;

@@ -149,6 +149,8 @@ int CIdsObject::authorization(const char* login, const char* password, TypeIdsOb
     m_connection.SetAddress(*address);
     m_serverCloseTold = false;
     m_init.Init();
+    // Another login: the requests of the last one are no longer its own.
+    m_requests->ForgetLogin();
     m_login.clear();
     m_password.clear();
     m_sessionId = 0;
@@ -353,7 +355,10 @@ void CIdsObject::ClearWork(TypeCloseTerminal reason)
 {
     m_init.Init();
     m_notWorkTimeAllowed = true;
+    // The request ids count from 1 again: nothing of this login's requests
+    // may answer the next one's executions.
     m_processCounter = 0;
+    m_requests->ForgetLogin();
     if (m_state == StateWorking)
         playSound(2);
     m_state = StateIdle;

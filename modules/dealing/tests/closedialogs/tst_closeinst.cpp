@@ -675,6 +675,10 @@ private slots:
         QCOMPARE(dialog.dealState(), int(DS_WAIT_PRICE));
         QVERIFY(dialog.answerAwaited());
         QCOMPARE(client->GetState(), ExInstantClient::WS_DEAL);
+        // The position list comes while the close still waits: no list of
+        // the dealer's new login settles the close's fate.
+        dealer().Send(RoleData, 209, Positions209({{Eur, 0.1}}));
+        QTRY_COMPARE(int(session()->getDataPos().live().size()), 1);
         emit session()->DealerServerIsConnect();
         // Idle at once; the box after the login's signal has returned.
         QCOMPARE(dialog.dealState(), int(DS_IDLE));
@@ -683,14 +687,6 @@ private slots:
         QCOMPARE(modals->shown[0].code, 400);
         QCOMPARE(modals->shown[0].text, LostConnection);
         QCOMPARE(client->GetState(), ExInstantClient::WS_FREE);
-        // The data connection's new login listed no position: the dialog,
-        // free again, says so.
-        QTRY_VERIFY(dialog.positionGone());
-        dealer().Send(RoleData, 209, Positions209({{Eur, 0.1}}));
-        QTRY_COMPARE(int(session()->getDataPos().live().size()), 1);
-        // The trader opens the close again on the position listed now.
-        dialog.SetPositionData(nullptr);
-        QVERIFY(!dialog.positionGone());
         modals->step = [](QDialog& asked) {
             if (auto* box = qobject_cast<QMessageBox*>(&asked))
                 for (QAbstractButton* b : box->buttons())

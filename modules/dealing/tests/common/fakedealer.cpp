@@ -7,6 +7,7 @@
 #include "modules/dealing/tests/common/scripts.h"
 
 #include <QTcpSocket>
+#include <QTest>
 
 #include <cmath>
 #include <cstring>
@@ -216,6 +217,9 @@ void CFakeDealer::read(int role)
 
 void CFakeDealer::Send(int role, int type, const QByteArray& body)
 {
+    // An execution as it travels, for a later resend of it.
+    if (role == RoleDealer && type == 191)
+        m_lastExecution = FrameBytes(type, body);
     SendRaw(role, FrameBytes(type, body));
 }
 
@@ -347,5 +351,68 @@ void CFakeDealer::ExecuteQuoteLate(int instrument, qint64 amount, double rate, i
     change.requestId = -1;
     wire::WriteChange(w, 191, change);
     Send(RoleDealer, 191, bytesOf(b));
+}
+
+// ---- a request's life across logins
+
+void CFakeDealer::DropBoth()
+{
+    Close(RoleData);
+    Close(RoleDealer);
+}
+
+bool CFakeDealer::AnswerLoginsAgain(const std::vector<wire::Position>& book, int dealType, int loginsBefore)
+{
+    auto logins = [this](int role) {
+        int n = 0;
+        for (const Frame& f : m_frames)
+            n += f.role == role && f.type == (role == RoleData ? 141 : 164);
+        return n;
+    };
+    if (!QTest::qWaitFor([&] { return logins(RoleData) > loginsBefore && logins(RoleDealer) > loginsBefore; },
+                         15000))
+        return false;
+    std::vector<unsigned char> body;
+    dealproto::ByteWriter out(body);
+    for (const wire::Position& position : book)
+        wire::WritePosition(out, 209, position);
+    Send(RoleDealer, 192, LoginAnswer(7, 2, 0x20));
+    const QList<QPair<int, QByteArray>> data = {{192, LoginAnswer(7, 2, 0x20)},
+                                                {172, Version(1, 2, 3, 45)},
+                                                {206, {}},
+                                                {90, ThreeInstruments()},
+                                                {209, bytesOf(body)},
+                                                {213, UserInfoStepRecord(QStringLiteral("demo"))},
+                                                {208, QByteArray(1, char(2))},
+                                                {212, Tariff(204, QStringLiteral("Platinum"))},
+                                                {207, {}}};
+    for (const auto& f : data)
+        Send(RoleData, f.first, f.second);
+    const QList<QPair<int, QByteArray>> deal = {{172, Version(1, 2, 3, 46)},
+                                                {206, {}},
+                                                {185, MarketRanges(-1, dealType, -1, 2, 99)},
+                                                {208, QByteArray(1, char(8))},
+                                                {207, {}}};
+    for (const auto& f : deal)
+        Send(RoleDealer, f.first, f.second);
+    return true;
+}
+
+void CFakeDealer::PushNotWorkingTime(const QString& text)
+{
+    Send(RoleDealer, 106, Utf16(text));
+}
+
+bool CFakeDealer::RepeatLastExecution()
+{
+    if (m_lastExecution.isEmpty())
+        return false;
+    SendRaw(RoleDealer, m_lastExecution);
+    return true;
+}
+
+void CFakeDealer::ExecuteUnderId(int requestId, int instrument, qint64 amount, double rate)
+{
+    Send(RoleDealer, 191, InstantResultBody(requestId, instrument, amount, rate));
 }
 } // namespace dealingtest

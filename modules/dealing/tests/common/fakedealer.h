@@ -107,6 +107,22 @@ public:
     // whose amount travels as float lots (units / 10,000 in a float32, so
     // 13,000 goes as 1.29999995). False when no such deal came.
     bool AnswerQuoteDealInFloatLots();
+    // ---- a request's life across logins
+    // Both connections dropped by the dealer (its own restart), whatever is out.
+    void DropBoth();
+    // The logins the session sends on its new connections answered as a
+    // dealing server does, the data connection's position list being the
+    // dealer's book as it stands (holding a deal that went out, or not);
+    // false when the logins did not come.
+    bool AnswerLoginsAgain(const std::vector<wire::Position>& book, int dealType, int loginsBefore = 1);
+    // The market closes (106 on the dealer connection) with the given text.
+    void PushNotWorkingTime(const QString& text = QStringLiteral("Not working time"));
+    // The last execution sent again, byte for byte (the dealer's resend
+    // after its own reconnection); false when none was sent.
+    bool RepeatLastExecution();
+    // An execution under the given request id of another pair and amount:
+    // another terminal on the account whose ids count as this one's do.
+    void ExecuteUnderId(int requestId, int instrument, qint64 amount, double rate);
 
     const QList<Frame>& Frames() const { return m_frames; }
     QList<Frame> FramesOf(int role) const;
@@ -135,5 +151,6 @@ private:
     int m_accepted[2] = {0, 0};
     QList<Frame> m_frames;
     Reaction m_reaction;
+    QByteArray m_lastExecution;
 };
 } // namespace dealingtest
