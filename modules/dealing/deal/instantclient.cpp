@@ -15,9 +15,6 @@
 #include "modules/dealing/protocol/idsexception.h"
 #include "modules/dealing/protocol/idslog.h"
 
-#include <QMessageBox>
-#include <QPushButton>
-
 namespace {
 const int CancelWaitCode = 6011;
 
@@ -99,21 +96,8 @@ bool ExInstantClient::MakeDeal(const deal_data::CDealData& data, WORK_DEAL_OPEAR
 // who has looked at the report decides, and only his explicit choice sends.
 bool ExInstantClient::AskBeforeDealOn(int instrumentId, QWidget* parent)
 {
-    if (!m_session->requests().FateUnknownOn(instrumentId) && !m_session->requests().QuoteFateUnknownOn(instrumentId))
-        return true;
-    QMessageBox box(parent ? parent : m_dialogParent);
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(parent ? parent->window()->windowTitle() : QString());
-    box.setText(dealing::Text("EXU002", "The dealer has not yet answered your earlier deal on this pair or its "
-                                        "cancel: it may still be executed. Check the result of that transaction "
-                                        "in the trading report before you deal again."));
-    box.setInformativeText(dealing::Text("EXU003", "Send this deal as well?"));
-    QPushButton* send = box.addButton(dealing::Text("EXU004", "Send"), QMessageBox::AcceptRole);
-    QPushButton* keep = box.addButton(dealing::Text("EXU005", "Do not send"), QMessageBox::RejectRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(keep);
-    dealing::runModal(box);
-    return box.clickedButton() == send;
+    // One question whichever mode the earlier request went out in.
+    return m_session->requests().AskBeforeQuoteOn(instrumentId, parent ? parent : m_dialogParent);
 }
 
 void ExInstantClient::CancelDeal()
