@@ -455,7 +455,11 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(
             noticesOnScreen() && count(seen, QStringLiteral("CMyFormMessage"), QStringLiteral("booked")) == 1, 5000);
-        QCOMPARE(runner.shown.contains(QStringLiteral("CMyFormMessage")), stage != Offer);
+        // The close of the pair the deal changed withdraws its offer when the
+        // lists come: the notice may then take the screen, there being no
+        // offer left to lose.
+        if (!(closing && samePair))
+            QCOMPARE(runner.shown.contains(QStringLiteral("CMyFormMessage")), stage != Offer);
         const QString line = QStringLiteral("%1 5,000 %2").arg(closing ? QStringLiteral("SELL") : QStringLiteral("BUY"),
                                                                 samePair ? QStringLiteral("EUR vs. USD")
                                                                          : QStringLiteral("USD vs. CHF"));
