@@ -286,6 +286,10 @@ void CDealRequests::tellBooked()
         m_tellQueued = false;
         if ((m_booked.isEmpty() && m_bookedMore == 0) || !m_noticeParent)
             return;
+        // One notice beside an offer at a time: what comes meanwhile waits
+        // for it to close, so a flood of deals never stacks windows.
+        if (m_besideNotice)
+            return;
         const QStringList lines = m_booked;
         const int more = m_bookedMore;
         m_booked.clear();
@@ -322,6 +326,13 @@ void CDealRequests::tellBooked()
             form->setWindowIcon(QIcon(QStringLiteral(":/incorrect.png")));
             form->setAttribute(Qt::WA_DeleteOnClose);
             form->setWindowModality(Qt::NonModal);
+            m_besideNotice = form;
+            connect(form, &QObject::destroyed, this, [this] {
+                if (m_tellQueued || (m_booked.isEmpty() && m_bookedMore == 0))
+                    return;
+                m_tellQueued = true;
+                QMetaObject::invokeMethod(this, &CDealRequests::tellBooked, Qt::QueuedConnection);
+            });
             form->show();
             return;
         }

@@ -193,4 +193,5 @@ private:
     QPointer<QWidget> m_noticeParent;
     QStringList m_booked;
     bool m_tellQueued = false;
+    QPointer<QWidget> m_besideNotice; // the notice standing beside an offer
 };

@@ -539,6 +539,42 @@ private slots:
         QCOMPARE(dialog.dealState(), int(DS_PROCESSING));
         QVERIFY(runner.shown.isEmpty());
     }
+
+    // Deals booked while the notice stands beside an offer open no second
+    // window: they are told together once the trader has closed the first.
+    void dealsDuringTheNoticeBesideAnOfferWaitForIt()
+    {
+        CNestedModalRunner runner;
+        CNestedModalRunner::Script reading;
+        reading.pageClass = QStringLiteral("CMyFormMessage");
+        reading.done = [] { return false; };
+        runner.setScript(reading);
+        CMyQuarneDeal dialog(fx.session(), nullptr, nullptr);
+        open(dialog, 0, 100000);
+        QVERIFY(click(dialog.mainButton(), 146));
+        // An offer that outlives the trader's reading on a busy machine.
+        QSignalSpy priced(fx.session(), SIGNAL(price(CPrice)));
+        fx.dealer()->Send(RoleDealer, 151, PriceOffer(Eur, 13456, 60, 0.5, 0));
+        QVERIFY(priced.wait(5000));
+        fx.dealer()->BookQuoteElsewhere(Eur, 3000, 1.3456);
+        QTRY_COMPARE_WITH_TIMEOUT(bookedNoticesOnScreen().size(), 1, 3000);
+        QSignalSpy read(fx.session(), &CIdsObject::PositionChange);
+        QByteArray frames;
+        for (int i = 0; i < 5; ++i)
+            frames += FrameBytes(178, ChangeBody(178, Eur, 1000 * (i + 1), 1.3456, 174));
+        fx.dealer()->SendRaw(RoleDealer, frames);
+        QTRY_COMPARE_WITH_TIMEOUT(read.size(), 5, 5000);
+        // What the deals queued has run.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(bookedNoticesOnScreen().size(), 1);
+        bookedNoticesOnScreen().first()->close();
+        QTRY_COMPARE_WITH_TIMEOUT(bookedNoticesOnScreen().size(), 1, 3000);
+        const QString next = bookedNoticesOnScreen().first()->text();
+        QVERIFY2(next.contains(QStringLiteral("\nBUY 5,000 EUR vs. USD")), qPrintable(next));
+        QVERIFY(runner.shown.isEmpty());
+        bookedNoticesOnScreen().first()->close();
+    }
 };
 
 QTEST_MAIN(TestQuoteCancel)
